@@ -1,0 +1,61 @@
+# Shared target conventions: every unit is a static library with the same
+# warnings and sanitizer flags, so a warning in one unit cannot hide behind a
+# laxer setting in another.
+
+function(brindova_target_options target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /permissive- /utf-8)
+    if(BRINDOVA_WERROR)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+      -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+      -Wconversion -Wsign-conversion -Wimplicit-fallthrough)
+    if(BRINDOVA_WERROR)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  endif()
+endfunction()
+
+if(BRINDOVA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# brindova_library(name SOURCES ... [DEPS ...]) creates brindova_<name>.
+function(brindova_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(brindova_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(brindova_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(brindova_${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  brindova_target_options(brindova_${name})
+endfunction()
+
+# brindova_test(name SOURCES ... DEPS ... [LABELS ...]) creates one GoogleTest
+# executable and registers its cases with CTest.
+function(brindova_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  brindova_target_options(${name})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Third-party libraries, all from Debian's packages. In the Windows cross build
+# only their headers are needed (static libraries are compiled, not linked).
+add_library(brindova_dep_json INTERFACE)
+add_library(brindova_dep_imgui INTERFACE)
+if(BRINDOVA_PORTABLE_ONLY)
+  target_include_directories(brindova_dep_imgui SYSTEM INTERFACE "${BRINDOVA_CROSS_HEADERS}/imgui")
+else()
+  find_package(nlohmann_json 3.11 REQUIRED)
+  target_link_libraries(brindova_dep_json INTERFACE nlohmann_json::nlohmann_json)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+  target_link_libraries(brindova_dep_imgui INTERFACE PkgConfig::IMGUI)
+endif()
