@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brindova {
+
+// Built into the program at configure time (CMake cache variable).
+extern const std::string_view DEFAULT_START_URL;
+
+inline constexpr std::size_t SLOT_COUNT = 4;
+
+struct SlotConfig {
+    std::uint64_t id = 1;
+    std::string label;
+    std::string color_hex;
+    bool active = true;
+    bool muted = false;
+    std::string url;
+    std::optional<float> custom_grid_zoom;
+    std::optional<float> custom_max_zoom;
+
+    static SlotConfig default_for_index(std::size_t index);
+
+    bool operator==(const SlotConfig&) const = default;
+};
+
+struct AppConfig {
+    bool lock_aspect_ratio = true;
+    bool auto_zoom = true;
+    bool eco_mode = true;
+    std::array<SlotConfig, SLOT_COUNT> slots;
+
+    static AppConfig defaults();  // `AppConfig::default` in the design; `default` is a C++ keyword
+    static AppConfig load();
+    void save() const;
+
+    bool operator==(const AppConfig&) const = default;
+};
+
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::filesystem::path config_path();
+std::optional<Rgb> parse_hex_color(std::string_view text);
+std::string normalize_slot_url(std::string_view text);
+
+}  // namespace brindova

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brindova {
+
+enum class UiActionKind : std::uint32_t {
+    MaximizeSlot = 0,
+    ShowGrid = 1,
+    ToggleSlotActive = 2,
+    ToggleSlotMuted = 3,
+    SetSlotColor = 4,
+    RenameSlot = 5,
+    NavigateSlot = 6,
+    ReloadSlot = 7,
+    GoBack = 8,
+    ZoomStep = 9,
+    ResetZoom = 10,
+    ToggleAutoZoom = 11,
+    ToggleAspectLock = 12,
+    ToggleEcoMode = 13,
+    CheckForUpdates = 14,
+    InstallUpdate = 15,
+    SaveCredential = 16,
+    DeclineCredential = 17,
+    ClearSavedCredentials = 18,
+};
+
+struct UiAction {
+    UiActionKind kind = UiActionKind::ShowGrid;
+    float delta = 0.0f;     // ZoomStep only
+    std::size_t slot = 0;   // slot index
+    std::string text;       // SetSlotColor, RenameSlot, NavigateSlot
+
+    bool operator==(const UiAction&) const = default;
+};
+
+struct LogicalRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    bool operator==(const LogicalRect&) const = default;
+};
+
+struct SlotLayout {
+    LogicalRect rect{0.0f, 0.0f, 1.0f, 1.0f};
+    double zoom = 0.5;
+    bool visible = false;
+    bool operator==(const SlotLayout&) const = default;
+};
+
+using SlotLayouts = std::array<SlotLayout, 4>;
+using UiActions = std::vector<UiAction>;
+
+}  // namespace brindova
