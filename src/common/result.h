@@ -36,7 +36,7 @@ public:
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-    const Error& error() const { assert(!ok()); return std::get<1>(state_); }
+    const Error& error() const& { assert(!ok()); return std::get<1>(state_); }
     Error&& error() && { assert(!ok()); return std::get<1>(std::move(state_)); }
 
     template <class U>

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "platform/geometry.h"
+
+namespace brindova::platform {
+
+enum class PageLoadKind { Started, Finished };
+
+// Called on the main thread, inside the event loop's dispatch.
+struct BrowserCallbacks {
+    // A message the page posted with window.ipc.postMessage(text).
+    std::function<void(std::string text)> on_ipc_message;
+    // Content started loading, or the navigation completed; the browser's
+    // current address at that moment.
+    std::function<void(PageLoadKind kind, std::string url)> on_page_load;
+    // Returns whether the navigation may go on.
+    std::function<bool(std::string url)> on_navigation_starting;
+    // The page asked for a new window. Returns true when the request is
+    // handled, so that no window opens.
+    std::function<bool(std::string url)> on_new_window_request;
+};
+
+struct BrowserSetup {
+    std::string start_url;
+    LogicalBounds bounds;
+    bool visible = true;
+    Rgba8 background{0x0F, 0x11, 0x17, 0xFF};
+    bool zoom_controls_enabled = false;      // Ctrl+wheel, Ctrl+plus/minus, pinch
+    bool allow_clipboard_read = true;
+    bool autoplay_without_gesture = true;
+    // Engine switches for browsers that take them; other engines apply the
+    // equivalent settings where they have them.
+    std::string additional_browser_arguments;
+    // Runs in every document before the document's own scripts, after the
+    // backend's window.ipc bridge.
+    std::string page_script;
+    BrowserCallbacks callbacks;
+};
+
+enum class MemoryTarget { Normal, Low };
+
+// A browser profile: one folder of cookies, storage and cache.
+class BrowserContext {
+public:
+    virtual ~BrowserContext() = default;
+};
+
+// One slot's embedded browser. Every call can fail; a call the engine cannot
+// do at all fails with an error whose message starts with "unsupported".
+class Browser {
+public:
+    virtual ~Browser() = default;
+
+    virtual Status set_visible(bool visible) = 0;
+    virtual Status set_bounds(LogicalBounds bounds) = 0;
+    virtual Status set_zoom(double zoom) = 0;
+    virtual Status set_muted(bool muted) = 0;
+    virtual Status set_memory_target(MemoryTarget target) = 0;
+    virtual Status navigate(std::string_view url) = 0;
+    virtual Status reload() = 0;
+    virtual Status go_back() = 0;
+    // Fire and forget: the result is not awaited.
+    virtual Status evaluate_script(std::string_view script) = 0;
+    // Gives the page the keyboard focus.
+    virtual Status focus() = 0;
+    // Hands the keyboard back to the window that holds the browser.
+    virtual Status give_focus_to_parent() = 0;
+};
+
+}  // namespace brindova::platform
