@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/browser.h"
+#include "ui/ui_action.h"
+
+namespace brindova {
+
+// Three-state values of the slot record: what was last applied, or nothing
+// yet, so the first frame after a creation or a reset always applies.
+inline constexpr std::uint8_t TRISTATE_OFF = 0;
+inline constexpr std::uint8_t TRISTATE_ON = 1;
+inline constexpr std::uint8_t TRISTATE_UNSET = 2;
+
+enum class PerfMode : std::uint8_t { Hidden = 0, GridEco = 1, Full = 2 };
+
+// One slot's browser and what was last applied to it.
+struct WebViewSlot {
+    std::optional<double> applied_zoom;
+    std::string url;
+    std::unique_ptr<platform::Browser> webview;
+    std::unique_ptr<platform::BrowserContext> web_context;
+    std::optional<LogicalRect> applied_bounds;
+    PerfMode perf_mode_sent = PerfMode::Hidden;  // meaningful only while eco_sent != 2
+    std::uint8_t eco_sent = TRISTATE_UNSET;
+    bool credentials_sent = false;
+    bool loading = false;
+    std::uint8_t visible = TRISTATE_UNSET;
+    std::uint8_t muted_applied = TRISTATE_UNSET;
+    std::uint8_t bounds_refresh = 0;
+};
+
+}  // namespace brindova
