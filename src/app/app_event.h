@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "platform/event_loop_proxy.h"
+#include "updater/release_info.h"
+#include "webview_manager/webview_event.h"
+
+namespace brindova {
+
+namespace app_event {
+struct WebView {
+    WebViewEvent event;
+};
+struct UpdateAvailable {
+    ReleaseInfo release;
+};
+struct UpToDate {};
+struct UpdateCheckFailed {
+    std::string message;
+};
+struct UpdateInstallStarted {};
+struct UpdateInstallFailed {
+    std::string message;
+};
+}  // namespace app_event
+
+// The event loop's user event.
+using AppEvent = std::variant<app_event::WebView, app_event::UpdateAvailable, app_event::UpToDate,
+                              app_event::UpdateCheckFailed, app_event::UpdateInstallStarted,
+                              app_event::UpdateInstallFailed>;
+
+using AppEventProxy = platform::EventLoopProxy<AppEvent>;
+
+}  // namespace brindova
