@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/app_types.h"
+#include "config/app_config.h"
+#include "ui/ui_action.h"
+#include "webview_manager/webview_slot.h"
+
+namespace brindova {
+
+// The interface's editing state: references to the members of the App that
+// only the interface (and, where said, the shell) changes.
+struct UiEditing {
+    std::optional<std::size_t>& color_editor_slot;
+    std::optional<std::size_t>& rename_slot;
+    std::optional<std::size_t>& url_input_slot;
+    std::string& edit_text;
+    std::string& url_input;
+    bool& rename_focus_pending;
+    std::array<std::uint8_t, 3>& editor_rgb;
+};
+
+// What the frame root reads.
+struct UiFrameInput {
+    const ViewMode& view;
+    const std::optional<PendingCredential>& pending_credential;
+    const AppConfig& config;
+    const UpdateStatus& update_status;
+    const std::array<WebViewSlot, SLOT_COUNT>& slots;  // url and loading
+    std::array<bool, SLOT_COUNT> has_saved_logins{};
+    float width = 0.0f;   // logical points
+    float height = 0.0f;
+};
+
+struct UiFrameResult {
+    UiActions actions;
+    SlotLayouts layouts;
+};
+
+// The frame root. Runs inside one pass of the current ImGui context (between
+// NewFrame and Render).
+UiFrameResult ui_frame(const UiFrameInput& input, UiEditing& editing);
+
+}  // namespace brindova
