@@ -1,0 +1,99 @@
+'use strict';
+// Shared set-up for the page-script tests: a page server on 127.0.0.1,
+// Debian's Chromium driven by playwright-core, and pages that get the page
+// script the way the program injects it (bridge first, then the script, at
+// the creation of every document).
+
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const PAGE_SCRIPT = fs.readFileSync(path.join(__dirname, '..', '..', 'assets', 'page_script.js'), 'utf8');
+
+const CHROMIUM_ARGS = [
+  '--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  // Nothing but the local page server is ever reached, whatever a page asks for.
+  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+];
+
+// Stands in for the bridge the browser backends define: a frozen, read-only
+// window.ipc whose postMessage records every text in the page.
+const IPC_STAND_IN = `(() => {
+  const sent = [];
+  Object.defineProperty(window, '__ipcSent', { value: sent });
+  Object.defineProperty(window, 'ipc', {
+    value: Object.freeze({ postMessage: (text) => { sent.push(String(text)); } }),
+    writable: false, configurable: false, enumerable: false,
+  });
+})();`;
+
+function html(body, head = '') {
+  return `<!doctype html><html><head><meta charset="utf-8">${head}</head><body>${body}</body></html>`;
+}
+
+// Serves the given pages ({ '/path': htmlText }); any other path gets a small
+// empty page, so iframes and form targets always load locally.
+function startServer(pages = {}) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    const body = Object.prototype.hasOwnProperty.call(pages, url.pathname)
+      ? pages[url.pathname]
+      : html(`<p>${url.pathname}</p>`);
+    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
+    res.end(body);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({ server, origin: `http://127.0.0.1:${port}`, port });
+    });
+  });
+}
+
+async function launch() {
+  return chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+}
+
+// One harness per test file: a browser and a server shared by its tests.
+async function startHarness(pages) {
+  const browser = await launch();
+  const { server, origin, port } = await startServer(pages);
+  const contexts = [];
+
+  // A fresh context per page, so no test sees another's documents or locks.
+  // beforeScripts run before the page script (the "page's own" globals it
+  // captures at installation); ipc: false leaves window.ipc undefined.
+  async function openPage(pathname, { ipc = true, beforeScripts = [], pageScript = true } = {}) {
+    const context = await browser.newContext();
+    contexts.push(context);
+    await context.route((url) => !url.href.startsWith(origin + '/'), (route) => route.abort());
+    if (ipc) {
+      await context.addInitScript(IPC_STAND_IN);
+    }
+    for (const script of beforeScripts) {
+      await context.addInitScript(script);
+    }
+    if (pageScript) {
+      await context.addInitScript(PAGE_SCRIPT);
+    }
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error));
+    await page.goto(origin + pathname);
+    return { page, errors, sent: () => page.evaluate(() => (window.__ipcSent || []).slice()) };
+  }
+
+  async function close() {
+    for (const context of contexts) {
+      await context.close().catch(() => {});
+    }
+    await browser.close();
+    await new Promise((resolve) => server.close(resolve));
+  }
+
+  return { origin, port, openPage, close };
+}
+
+module.exports = { PAGE_SCRIPT, html, startHarness };
