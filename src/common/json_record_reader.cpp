@@ -213,16 +213,9 @@ public:
     bool binary(binary_t&) override { return fail("binary values are not JSON"); }
 
     bool start_object(std::size_t) override {
-        if (skip_depth_ > 0) {
-            ++skip_depth_;
-            return true;
-        }
         Slot slot;
-        if (!take_slot(slot, false)) return false;
-        if (slot.schema == nullptr) {
-            skip_depth_ = 1;
-            return true;
-        }
+        if (!begin_container(slot)) return false;
+        if (slot.schema == nullptr) return true;
         if (slot.schema->kind != ValueKind::Record) return fail("invalid type: map, expected " + expected(*slot.schema));
         const RecordSchema& record = *slot.schema->record;
         record.reset(slot.target);
@@ -265,16 +258,9 @@ public:
     }
 
     bool start_array(std::size_t) override {
-        if (skip_depth_ > 0) {
-            ++skip_depth_;
-            return true;
-        }
         Slot slot;
-        if (!take_slot(slot, false)) return false;
-        if (slot.schema == nullptr) {
-            skip_depth_ = 1;
-            return true;
-        }
+        if (!begin_container(slot)) return false;
+        if (slot.schema == nullptr) return true;
         Frame frame;
         frame.target = slot.target;
         if (slot.schema->kind == ValueKind::Record) {
@@ -337,6 +323,19 @@ private:
         const ValueSchema* schema = nullptr;
         void* target = nullptr;
     };
+
+    // Where a container that starts now goes; a null schema means it is
+    // skipped, and skipping has begun.
+    bool begin_container(Slot& slot) {
+        if (skip_depth_ > 0) {
+            ++skip_depth_;
+            slot = Slot{};
+            return true;
+        }
+        if (!take_slot(slot, false)) return false;
+        if (slot.schema == nullptr) skip_depth_ = 1;
+        return true;
+    }
 
     bool take_slot(Slot& slot, bool is_number) {
         if (stack_.empty()) {
