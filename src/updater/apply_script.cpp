@@ -1,0 +1,74 @@
+#include "updater/apply_script.h"
+
+namespace brindova::updater {
+namespace {
+
+// Inside double quotes cmd still expands %NAME%; "%%" stands for one "%".
+std::string batch_path(const std::string& path) {
+    std::string escaped;
+    for (char c : path) {
+        escaped.push_back(c);
+        if (c == '%') escaped.push_back('%');
+    }
+    return escaped;
+}
+
+// Single quotes keep every byte literal in sh; a quote itself is closed,
+// escaped and reopened.
+std::string shell_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted.push_back(c);
+        }
+    }
+    quoted.push_back('\'');
+    return quoted;
+}
+
+}  // namespace
+
+std::string compose_windows_apply_script(const ApplyScriptPaths& paths) {
+    const std::string eol = "\r\n";
+    std::string script;
+    script += "@echo off" + eol;
+    script += "for /L %%i in (1,1,10) do (" + eol;
+    script += "  copy /Y \"" + batch_path(paths.new_executable) + "\" \"" +
+              batch_path(paths.running_executable) + "\" >nul 2>&1 && goto copied_exe" + eol;
+    script += "  ping 127.0.0.1 -n 2 >nul" + eol;
+    script += ")" + eol;
+    script += ":copied_exe" + eol;
+    if (paths.new_loader_library && paths.loader_library_target) {
+        script += "copy /Y \"" + batch_path(*paths.new_loader_library) + "\" \"" +
+                  batch_path(*paths.loader_library_target) + "\" >nul 2>&1" + eol;
+    }
+    script += "start \"\" \"" + batch_path(paths.running_executable) + "\"" + eol;
+    return script;
+}
+
+std::string compose_posix_apply_script(const ApplyScriptPaths& paths) {
+    const std::string new_executable = shell_quoted(paths.new_executable);
+    const std::string target = shell_quoted(paths.running_executable);
+    const std::string pid = std::to_string(paths.process_id);
+    std::string script;
+    script += "#!/bin/sh\n";
+    script += "tries=0\n";
+    script += "while [ \"$tries\" -lt 10 ]; do\n";
+    script += "  if ! kill -0 " + pid + " 2>/dev/null && cp -f -- " + new_executable + " " +
+              target + " >/dev/null 2>&1; then\n";
+    script += "    break\n";
+    script += "  fi\n";
+    script += "  tries=$((tries + 1))\n";
+    script += "  sleep 1\n";
+    script += "done\n";
+    if (paths.new_loader_library && paths.loader_library_target) {
+        script += "cp -f -- " + shell_quoted(*paths.new_loader_library) + " " +
+                  shell_quoted(*paths.loader_library_target) + " >/dev/null 2>&1\n";
+    }
+    script += target + " </dev/null >/dev/null 2>&1 &\n";
+    return script;
+}
+
+}  // namespace brindova::updater

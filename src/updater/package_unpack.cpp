@@ -1,0 +1,112 @@
+#include "updater/package_unpack.h"
+
+#include <array>
+#include <cerrno>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/zip_archive.h"
+#include "updater/utf8_path.h"
+
+namespace brindova::updater {
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string last_errno_text(int error) {
+    if (error == 0) return "erro de E/S";
+    return std::error_code(error, std::generic_category()).message();
+}
+
+bool is_folder_entry(std::string_view name) { return name.ends_with('/') || name.ends_with('\\'); }
+
+enum class WantedFile { None, Executable, LoaderLibrary };
+
+WantedFile wanted_file(std::string_view file_name, const platform::UpdatePackage& package) {
+    if (equals_ignoring_ascii_case(file_name, package.executable_name)) return WantedFile::Executable;
+    if (!package.loader_library_name.empty() &&
+        equals_ignoring_ascii_case(file_name, package.loader_library_name)) {
+        return WantedFile::LoaderLibrary;
+    }
+    return WantedFile::None;
+}
+
+// Copies one opened entry into a new file of the update folder.
+Status extract_entry(platform::ZipEntryReader& entry, const std::filesystem::path& target,
+                     const std::string& file_name) {
+    errno = 0;
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out) return make_error("Erro extraindo " + file_name + ": " + last_errno_text(errno));
+    std::array<char, 64 * 1024> buffer{};
+    while (true) {
+        auto count = entry.read(buffer);
+        if (!count) return make_error("Erro gravando " + file_name + ": " + count.error().message);
+        if (*count == 0) break;
+        errno = 0;
+        out.write(buffer.data(), static_cast<std::streamsize>(*count));
+        if (!out) return make_error("Erro gravando " + file_name + ": " + last_errno_text(errno));
+    }
+    errno = 0;
+    out.close();
+    if (!out) return make_error("Erro gravando " + file_name + ": " + last_errno_text(errno));
+    return ok_status();
+}
+
+}  // namespace
+
+bool equals_ignoring_ascii_case(std::string_view name, std::string_view wanted) {
+    if (name.size() != wanted.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (ascii_lower(name[i]) != ascii_lower(wanted[i])) return false;
+    }
+    return true;
+}
+
+bool is_app_exe_name(std::string_view name) {
+    return equals_ignoring_ascii_case(name, platform::WINDOWS_UPDATE_PACKAGE.executable_name);
+}
+
+std::string_view entry_file_name(std::string_view entry_name) {
+    const std::size_t separator = entry_name.find_last_of("/\\");
+    const std::string_view last =
+        separator == std::string_view::npos ? entry_name : entry_name.substr(separator + 1);
+    if (last.empty() || last == "." || last == "..") return {};
+    return last;
+}
+
+Result<std::filesystem::path> unpack_update_package(std::span<const char> archive_bytes,
+                                                    const std::filesystem::path& update_folder,
+                                                    const platform::UpdatePackage& package) {
+    auto archive = platform::open_zip_archive(archive_bytes);
+    if (!archive) return make_error("ZIP inválido: " + archive.error().message);
+
+    std::optional<std::filesystem::path> executable;
+    const std::size_t count = (*archive)->entry_count();
+    for (std::size_t index = 0; index < count; ++index) {
+        // Every entry is opened, also the unwanted ones, so that an encrypted
+        // or damaged entry anywhere rejects the package.
+        auto entry = (*archive)->open_entry(index);
+        if (!entry) return make_error("Erro no ZIP: " + entry.error().message);
+        auto name = (*archive)->entry_name(index);
+        if (!name) return make_error("Erro no ZIP: " + name.error().message);
+        if (is_folder_entry(*name)) continue;
+        const std::string file_name(entry_file_name(*name));
+        if (file_name.empty()) continue;
+        const WantedFile kind = wanted_file(file_name, package);
+        if (kind == WantedFile::None) continue;
+
+        const std::filesystem::path target = update_folder / path_from_utf8(file_name);
+        if (Status written = extract_entry(**entry, target, file_name); !written) {
+            return written.error();
+        }
+        if (kind == WantedFile::Executable) executable = target;
+    }
+    if (!executable) {
+        return make_error(std::string(package.executable_name) + " não encontrado no ZIP.");
+    }
+    return *executable;
+}
+
+}  // namespace brindova::updater

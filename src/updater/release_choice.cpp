@@ -1,0 +1,61 @@
+#include <string>
+
+#include "updater/app_version.h"
+#include "updater/release_feed.h"
+#include "updater/version.h"
+
+namespace brindova::updater {
+namespace {
+
+// Lower-cases the parts of a UTF-8 text that can lower-case to ASCII: the
+// letters A to Z and the Kelvin sign (U+212A, which lower-cases to "k"). Every
+// other character lower-cases to a non-ASCII one, so this decides "ends with"
+// for an ASCII suffix exactly as full Unicode lower-casing would.
+std::string lower_for_ascii_match(std::string_view text) {
+    constexpr std::string_view KELVIN_SIGN = "\xE2\x84\xAA";
+    std::string lowered;
+    lowered.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.substr(i).starts_with(KELVIN_SIGN)) {
+            lowered.push_back('k');
+            i += KELVIN_SIGN.size() - 1;
+            continue;
+        }
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        lowered.push_back(c);
+    }
+    return lowered;
+}
+
+std::optional<std::string> package_address(const GiteaRelease& release, std::string_view suffix) {
+    const std::string wanted = lower_for_ascii_match(suffix);
+    std::optional<std::string> address;
+    for (const GiteaAsset& asset : release.assets) {
+        if (lower_for_ascii_match(asset.name).ends_with(wanted)) address = asset.browser_download_url;
+    }
+    return address;
+}
+
+}  // namespace
+
+std::optional<ReleaseInfo> choose_release(const std::vector<GiteaRelease>& releases,
+                                          std::string_view asset_suffix) {
+    const std::optional<Version> running = parse_version(APP_VERSION);
+    std::optional<ReleaseInfo> best;
+    std::optional<Version> best_version;
+    for (const GiteaRelease& release : releases) {
+        if (release.draft || release.prerelease) continue;
+        const std::optional<Version> version = parse_version(release.tag_name);
+        if (!version || (running && !is_newer(*version, *running))) continue;
+        std::optional<std::string> address = package_address(release, asset_suffix);
+        if (!address) continue;
+        if (!best_version || is_newer(*version, *best_version)) {
+            best = ReleaseInfo{version_text(*version), std::move(*address)};
+            best_version = version;
+        }
+    }
+    return best;
+}
+
+}  // namespace brindova::updater

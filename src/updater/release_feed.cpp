@@ -1,0 +1,29 @@
+#include "updater/release_feed.h"
+
+#include "common/json_record_reader.h"
+
+namespace brindova::updater {
+namespace {
+
+json::Record<GiteaAsset> asset_record() {
+    return json::Record<GiteaAsset>("GiteaAsset")
+        .member("name", &GiteaAsset::name, json::Presence::Required)
+        .member("browser_download_url", &GiteaAsset::browser_download_url, json::Presence::Required);
+}
+
+json::Record<GiteaRelease> release_record() {
+    return json::Record<GiteaRelease>("GiteaRelease")
+        .member("tag_name", &GiteaRelease::tag_name, json::Presence::Required)
+        .member("draft", &GiteaRelease::draft, json::Presence::Required)
+        .member("prerelease", &GiteaRelease::prerelease, json::Presence::Required)
+        .member("assets", &GiteaRelease::assets, asset_record());
+}
+
+}  // namespace
+
+Result<std::vector<GiteaRelease>> read_release_feed(std::istream& input) {
+    static const json::Record<GiteaRelease> record = release_record();
+    return json::read_sequence(input, record);
+}
+
+}  // namespace brindova::updater

@@ -1,0 +1,29 @@
+#include "updater/update_check.h"
+
+#include <istream>
+
+#include "updater/release_feed.h"
+
+namespace brindova::updater {
+
+UpdateCheckReport check_for_update(const CheckSetup& setup) {
+    auto agent = build_http_agent(setup.timeout_secs,
+                                  HttpAgentPolicy{.https_only = false,
+                                                  .trusted_ca_file = setup.trusted_ca_file});
+    if (!agent) return CheckFailed{agent.error().message};
+    auto response = (*agent)->get(setup.feed_url);
+    if (!response) {
+        return CheckFailed{"Falha ao consultar atualizações: " + response.error().message};
+    }
+    HttpBodyStreambuf body(**response);
+    std::istream stream(&body);
+    auto releases = read_release_feed(stream);
+    if (body.read_error()) {
+        return CheckFailed{"Resposta inválida de releases: " + body.read_error()->message};
+    }
+    if (!releases) return CheckFailed{"Resposta inválida de releases: " + releases.error().message};
+    if (auto chosen = choose_release(*releases, setup.asset_suffix)) return CheckAvailable{*chosen};
+    return CheckUpToDate{};
+}
+
+}  // namespace brindova::updater
