@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/result.h"
@@ -10,5 +11,9 @@ namespace brindova::platform {
 // standard handler. Safe to call from any thread; blocks until the handler
 // has been started.
 Status open_in_default_browser(const std::string& url);
+
+// Something that opens an address the way open_in_default_browser does;
+// lets the callers be tested without starting a browser.
+using UrlOpener = std::function<Status(const std::string& url)>;
 
 }  // namespace brindova::platform
