@@ -85,15 +85,19 @@ async function startHarness(pages) {
     return { page, errors, sent: () => page.evaluate(() => (window.__ipcSent || []).slice()) };
   }
 
+  // Closes every page opened so far; tests call it between cases.
+  async function closePages() {
+    const open = contexts.splice(0);
+    await Promise.all(open.map((context) => context.close().catch(() => {})));
+  }
+
   async function close() {
-    for (const context of contexts) {
-      await context.close().catch(() => {});
-    }
+    await closePages();
     await browser.close();
     await new Promise((resolve) => server.close(resolve));
   }
 
-  return { origin, port, openPage, close };
+  return { origin, port, openPage, closePages, close };
 }
 
 module.exports = { PAGE_SCRIPT, html, startHarness };

@@ -23,6 +23,9 @@ let harness;
 test.before(async () => {
   harness = await startHarness({ '/blank': html('<p>blank</p>'), '/frames': framesPage });
 });
+test.afterEach(async () => {
+  await harness.closePages();
+});
 test.after(async () => {
   await harness.close();
 });
