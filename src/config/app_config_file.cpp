@@ -1,0 +1,108 @@
+#include "config/app_config_file.h"
+
+#include "common/json_record_reader.h"
+#include "common/json_writer.h"
+#include "common/text.h"
+#include "config/text_file.h"
+
+namespace brindova {
+namespace {
+
+// A slot record's missing members come from slot 1's defaults, whatever the
+// slot's index; the repair then puts the id and a blank label right.
+json::Record<SlotConfig> slot_record() {
+    return json::Record<SlotConfig>("SlotConfig", SlotConfig::default_for_index(0))
+        .member("id", &SlotConfig::id)
+        .member("label", &SlotConfig::label)
+        .member("color_hex", &SlotConfig::color_hex)
+        .member("active", &SlotConfig::active)
+        .member("muted", &SlotConfig::muted)
+        .member("url", &SlotConfig::url)
+        .member("custom_grid_zoom", &SlotConfig::custom_grid_zoom)
+        .member("custom_max_zoom", &SlotConfig::custom_max_zoom);
+}
+
+json::Record<AppConfig> app_config_record() {
+    return json::Record<AppConfig>("AppConfig", AppConfig::defaults())
+        .member("lock_aspect_ratio", &AppConfig::lock_aspect_ratio)
+        .member("auto_zoom", &AppConfig::auto_zoom)
+        .member("eco_mode", &AppConfig::eco_mode)
+        .member("slots", &AppConfig::slots, slot_record());
+}
+
+void write_slot(json::Writer& out, const SlotConfig& slot) {
+    out.begin_object();
+    out.key("id");
+    out.unsigned_integer(slot.id);
+    out.key("label");
+    out.string(slot.label);
+    out.key("color_hex");
+    out.string(slot.color_hex);
+    out.key("active");
+    out.boolean(slot.active);
+    out.key("muted");
+    out.boolean(slot.muted);
+    out.key("url");
+    out.string(slot.url);
+    out.key("custom_grid_zoom");
+    out.optional_float(slot.custom_grid_zoom);
+    out.key("custom_max_zoom");
+    out.optional_float(slot.custom_max_zoom);
+    out.end_object();
+}
+
+}  // namespace
+
+Result<AppConfig> read_app_config(std::string_view text) { return json::read_record(text, app_config_record()); }
+
+void repair_app_config(AppConfig& config) {
+    for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
+        SlotConfig& slot = config.slots[i];
+        const SlotConfig fallback = SlotConfig::default_for_index(i);
+        slot.id = fallback.id;
+        if (text::is_blank(slot.label)) slot.label = fallback.label;
+        if (!parse_hex_color(slot.color_hex)) slot.color_hex = fallback.color_hex;
+        if (text::is_blank(slot.url)) slot.url = std::string(DEFAULT_START_URL);
+    }
+}
+
+AppConfig parse_app_config(std::string_view text) {
+    Result<AppConfig> read = read_app_config(text);
+    AppConfig config = read.ok() ? std::move(read).value() : AppConfig::defaults();
+    repair_app_config(config);
+    return config;
+}
+
+std::string serialize_app_config(const AppConfig& config) {
+    json::Writer out(json::Layout::Pretty);
+    out.begin_object();
+    out.key("lock_aspect_ratio");
+    out.boolean(config.lock_aspect_ratio);
+    out.key("auto_zoom");
+    out.boolean(config.auto_zoom);
+    out.key("eco_mode");
+    out.boolean(config.eco_mode);
+    out.key("slots");
+    out.begin_array();
+    for (const SlotConfig& slot : config.slots) write_slot(out, slot);
+    out.end_array();
+    out.end_object();
+    return out.take();
+}
+
+Status save_app_config(const AppConfig& config, const std::filesystem::path& path) {
+    return write_whole_file(path, serialize_app_config(config), platform::FileAccess::Default);
+}
+
+AppConfig AppConfig::load() {
+    const std::optional<std::string> text = read_whole_file(config_path());
+    if (!text) return AppConfig::defaults();
+    return parse_app_config(*text);
+}
+
+void AppConfig::save() const {
+    // Settings writes report nothing; the next save tries again.
+    (void)save_app_config(*this, config_path());
+}
+
+}  // namespace brindova
