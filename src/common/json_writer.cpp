@@ -126,4 +126,24 @@ void Writer::optional_float(std::optional<float> value) {
     out_ += text ? *text : "null";
 }
 
+void Writer::string_member(std::string_view name, std::string_view text) {
+    key(name);
+    string(text);
+}
+
+void Writer::boolean_member(std::string_view name, bool value) {
+    key(name);
+    boolean(value);
+}
+
+void Writer::unsigned_member(std::string_view name, std::uint64_t value) {
+    key(name);
+    unsigned_integer(value);
+}
+
+void Writer::optional_float_member(std::string_view name, std::optional<float> value) {
+    key(name);
+    optional_float(value);
+}
+
 }  // namespace brindova::json

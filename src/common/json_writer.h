@@ -54,6 +54,12 @@ public:
     // Absent or non-finite values are written as null.
     void optional_float(std::optional<float> value);
 
+    // A key and its value in one call.
+    void string_member(std::string_view name, std::string_view text);
+    void boolean_member(std::string_view name, bool value);
+    void unsigned_member(std::string_view name, std::uint64_t value);
+    void optional_float_member(std::string_view name, std::optional<float> value);
+
     std::string take() { return std::move(out_); }
 
 private:

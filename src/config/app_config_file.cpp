@@ -32,22 +32,14 @@ json::Record<AppConfig> app_config_record() {
 
 void write_slot(json::Writer& out, const SlotConfig& slot) {
     out.begin_object();
-    out.key("id");
-    out.unsigned_integer(slot.id);
-    out.key("label");
-    out.string(slot.label);
-    out.key("color_hex");
-    out.string(slot.color_hex);
-    out.key("active");
-    out.boolean(slot.active);
-    out.key("muted");
-    out.boolean(slot.muted);
-    out.key("url");
-    out.string(slot.url);
-    out.key("custom_grid_zoom");
-    out.optional_float(slot.custom_grid_zoom);
-    out.key("custom_max_zoom");
-    out.optional_float(slot.custom_max_zoom);
+    out.unsigned_member("id", slot.id);
+    out.string_member("label", slot.label);
+    out.string_member("color_hex", slot.color_hex);
+    out.boolean_member("active", slot.active);
+    out.boolean_member("muted", slot.muted);
+    out.string_member("url", slot.url);
+    out.optional_float_member("custom_grid_zoom", slot.custom_grid_zoom);
+    out.optional_float_member("custom_max_zoom", slot.custom_max_zoom);
     out.end_object();
 }
 
@@ -76,12 +68,9 @@ AppConfig parse_app_config(std::string_view text) {
 std::string serialize_app_config(const AppConfig& config) {
     json::Writer out(json::Layout::Pretty);
     out.begin_object();
-    out.key("lock_aspect_ratio");
-    out.boolean(config.lock_aspect_ratio);
-    out.key("auto_zoom");
-    out.boolean(config.auto_zoom);
-    out.key("eco_mode");
-    out.boolean(config.eco_mode);
+    out.boolean_member("lock_aspect_ratio", config.lock_aspect_ratio);
+    out.boolean_member("auto_zoom", config.auto_zoom);
+    out.boolean_member("eco_mode", config.eco_mode);
     out.key("slots");
     out.begin_array();
     for (const SlotConfig& slot : config.slots) write_slot(out, slot);
