@@ -1,0 +1,247 @@
+#include "render/software_renderer.h"
+
+#include <algorithm>
+
+#include "render/draw_data_scan.h"
+#include "render/raster_types.h"
+#include "render/tile_painter.h"
+
+namespace brindova {
+namespace render {
+
+// A bin entry is a shape index; this bit marks a shape that replaces every
+// pixel of the tile, so nothing drawn before it in that tile shows.
+constexpr std::uint32_t kCoversTile = 0x80000000u;
+constexpr std::uint64_t kEmptyTileHash = 0x6A09E667F3BCC909ull;
+
+struct RendererState {
+    Texture font;
+    FrameShapes frame;
+    std::vector<std::vector<std::uint32_t>> bins;
+    std::vector<std::uint64_t> hashes;
+    std::vector<std::uint64_t> previous_hashes;
+    std::vector<std::uint8_t> dirty;
+    bool repaint_all = true;
+    const std::uint32_t* last_pixels = nullptr;
+    std::uint32_t last_width = 0;
+    std::uint32_t last_height = 0;
+};
+
+namespace {
+
+std::uint64_t combine(std::uint64_t tile_hash, std::uint64_t shape_hash) {
+    tile_hash ^= shape_hash;
+    tile_hash *= 0x9E3779B97F4A7C15ull;
+    return tile_hash ^ (tile_hash >> 29);
+}
+
+struct TileGrid {
+    std::int32_t width = 0;   // pixels
+    std::int32_t height = 0;
+    std::int32_t columns = 0;
+    std::int32_t rows = 0;
+
+    static constexpr std::int32_t kSize = static_cast<std::int32_t>(SoftwareRenderer::kTileSize);
+
+    TileGrid(std::uint32_t w, std::uint32_t h)
+        : width(static_cast<std::int32_t>(w)),
+          height(static_cast<std::int32_t>(h)),
+          columns((width + kSize - 1) / kSize),
+          rows((height + kSize - 1) / kSize) {}
+
+    std::size_t count() const { return static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows); }
+    std::size_t index(std::int32_t column, std::int32_t row) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column);
+    }
+    IRect tile(std::int32_t column, std::int32_t row) const {
+        return {column * kSize, row * kSize, std::min(width, (column + 1) * kSize), std::min(height, (row + 1) * kSize)};
+    }
+};
+
+void bin_shapes(RendererState& state, const TileGrid& grid) {
+    const std::vector<Shape>& shapes = state.frame.shapes;
+    for (std::size_t s = 0; s < shapes.size(); ++s) {
+        const Shape& shape = shapes[s];
+        const Triangle* tri = shape.kind == ShapeKind::Triangle ? &state.frame.triangles[shape.triangle] : nullptr;
+        const std::int32_t c0 = shape.bounds.x0 / TileGrid::kSize;
+        const std::int32_t c1 = (shape.bounds.x1 - 1) / TileGrid::kSize;
+        const std::int32_t r0 = shape.bounds.y0 / TileGrid::kSize;
+        const std::int32_t r1 = (shape.bounds.y1 - 1) / TileGrid::kSize;
+        const bool single_tile = c0 == c1 && r0 == r1;
+        for (std::int32_t row = r0; row <= r1; ++row) {
+            for (std::int32_t column = c0; column <= c1; ++column) {
+                const IRect tile = grid.tile(column, row);
+                const IRect area = tile.intersect(shape.bounds);
+                bool covers = shape.opaque && shape.bounds.contains(tile);
+                if (tri != nullptr && !single_tile) {
+                    if (triangle_misses(*tri, area)) continue;
+                    covers = covers && triangle_covers(*tri, tile);
+                }
+                const std::size_t t = grid.index(column, row);
+                state.bins[t].push_back(static_cast<std::uint32_t>(s) | (covers ? kCoversTile : 0u));
+                state.hashes[t] = combine(state.hashes[t], shape.hash);
+            }
+        }
+    }
+}
+
+void paint_tile(const RendererState& state, const IRect& tile, const std::vector<std::uint32_t>& bin,
+                const PixelTarget& target) {
+    // Start at the last shape that replaces the whole tile; without one,
+    // start from the clear colour.
+    std::size_t start = bin.size();
+    while (start > 0 && (bin[start - 1] & kCoversTile) == 0) --start;
+    if (start == 0) {
+        fill_rect(tile, SoftwareRenderer::kClearColor, target);
+    } else {
+        --start;
+    }
+    for (std::size_t i = start; i < bin.size(); ++i) {
+        const Shape& shape = state.frame.shapes[bin[i] & ~kCoversTile];
+        const Triangle* tri = shape.kind == ShapeKind::Triangle ? &state.frame.triangles[shape.triangle] : nullptr;
+        paint_shape(shape, tri, tile.intersect(shape.bounds), target);
+    }
+}
+
+// Joins dirty tiles into few rectangles: runs along each tile row, then runs
+// with the same columns on consecutive rows.
+std::vector<platform::PixelRect> dirty_rectangles(const std::vector<std::uint8_t>& dirty, const TileGrid& grid) {
+    struct Run {
+        std::int32_t first_column, last_column, first_row, last_row;
+    };
+    std::vector<Run> open;
+    std::vector<Run> done;
+    for (std::int32_t row = 0; row < grid.rows; ++row) {
+        std::vector<Run> next;
+        std::int32_t column = 0;
+        while (column < grid.columns) {
+            if (dirty[grid.index(column, row)] == 0) {
+                ++column;
+                continue;
+            }
+            const std::int32_t first = column;
+            while (column < grid.columns && dirty[grid.index(column, row)] != 0) ++column;
+            Run run{first, column - 1, row, row};
+            const auto above = std::find_if(open.begin(), open.end(), [&](const Run& r) {
+                return r.first_column == run.first_column && r.last_column == run.last_column;
+            });
+            if (above != open.end()) {
+                run.first_row = above->first_row;
+                open.erase(above);
+            }
+            next.push_back(run);
+        }
+        done.insert(done.end(), open.begin(), open.end());
+        open = std::move(next);
+    }
+    done.insert(done.end(), open.begin(), open.end());
+
+    std::vector<platform::PixelRect> rects;
+    rects.reserve(done.size());
+    for (const Run& run : done) {
+        const IRect top_left = grid.tile(run.first_column, run.first_row);
+        const IRect bottom_right = grid.tile(run.last_column, run.last_row);
+        rects.push_back({top_left.x0, top_left.y0, bottom_right.x1 - top_left.x0, bottom_right.y1 - top_left.y0});
+    }
+    return rects;
+}
+
+}  // namespace
+}  // namespace render
+
+SoftwareRenderer::SoftwareRenderer() : state_(std::make_unique<render::RendererState>()) {}
+SoftwareRenderer::~SoftwareRenderer() = default;
+SoftwareRenderer::SoftwareRenderer(SoftwareRenderer&&) noexcept = default;
+SoftwareRenderer& SoftwareRenderer::operator=(SoftwareRenderer&&) noexcept = default;
+
+void SoftwareRenderer::declare_capabilities(ImGuiIO& io) {
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    io.BackendRendererName = "brindova_software";
+}
+
+void SoftwareRenderer::update_font_texture(ImFontAtlas& atlas) {
+    render::Texture& font = state_->font;
+    unsigned char* data = nullptr;
+    int width = 0;
+    int height = 0;
+    if (atlas.TexPixelsRGBA32 == nullptr && atlas.TexPixelsAlpha8 == nullptr) {
+        atlas.GetTexDataAsAlpha8(&data, &width, &height);
+    }
+    width = atlas.TexWidth;
+    height = atlas.TexHeight;
+    const std::size_t count = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+    font.width = width;
+    font.height = height;
+    font.alpha.assign(count, 0);
+    font.texels.assign(count, 0);
+    font.white = true;
+    if (atlas.TexPixelsRGBA32 != nullptr) {
+        // ImGui's RGBA32 words are 0xAABBGGRR.
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t c = atlas.TexPixelsRGBA32[i];
+            font.texels[i] = (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
+            font.alpha[i] = static_cast<std::uint8_t>(c >> 24);
+            font.white = font.white && (c & 0x00FFFFFFu) == 0x00FFFFFFu;
+        }
+    } else if (atlas.TexPixelsAlpha8 != nullptr) {
+        for (std::size_t i = 0; i < count; ++i) {
+            font.alpha[i] = atlas.TexPixelsAlpha8[i];
+            font.texels[i] = 0x00FFFFFFu | (std::uint32_t{atlas.TexPixelsAlpha8[i]} << 24);
+        }
+    }
+    if (count == 0) {
+        font.width = 0;
+        font.height = 0;
+    }
+    atlas.SetTexID(static_cast<ImTextureID>(&font));
+    state_->repaint_all = true;
+}
+
+void SoftwareRenderer::invalidate() { state_->repaint_all = true; }
+
+std::vector<platform::PixelRect> SoftwareRenderer::render(const ImDrawData& data, std::span<std::uint32_t> pixels,
+                                                          std::uint32_t width, std::uint32_t height) {
+    using namespace render;
+    RendererState& state = *state_;
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu ||
+        pixels.size() < std::size_t{width} * std::size_t{height}) {
+        return {};
+    }
+    const bool repaint_all = state.repaint_all || pixels.data() != state.last_pixels ||
+                             width != state.last_width || height != state.last_height;
+
+    const TileGrid grid(width, height);
+    state.frame.clear();
+    const TextureBinding font{static_cast<ImTextureID>(&state.font), state.font.width > 0 ? &state.font : nullptr};
+    if (data.Valid) scan_draw_data(data, font, IRect{0, 0, grid.width, grid.height}, state.frame);
+
+    state.bins.resize(grid.count());
+    for (auto& bin : state.bins) bin.clear();
+    state.hashes.assign(grid.count(), kEmptyTileHash);
+    bin_shapes(state, grid);
+
+    if (state.previous_hashes.size() != grid.count()) state.previous_hashes.assign(grid.count(), 0);
+    state.dirty.assign(grid.count(), 0);
+    const PixelTarget target{pixels.data(), std::int64_t{grid.width}};
+    bool any_dirty = false;
+    for (std::int32_t row = 0; row < grid.rows; ++row) {
+        for (std::int32_t column = 0; column < grid.columns; ++column) {
+            const std::size_t t = grid.index(column, row);
+            if (!repaint_all && state.hashes[t] == state.previous_hashes[t]) continue;
+            state.dirty[t] = 1;
+            any_dirty = true;
+            paint_tile(state, grid.tile(column, row), state.bins[t], target);
+        }
+    }
+    state.previous_hashes.swap(state.hashes);
+    state.repaint_all = false;
+    state.last_pixels = pixels.data();
+    state.last_width = width;
+    state.last_height = height;
+
+    if (repaint_all) return {platform::PixelRect{0, 0, grid.width, grid.height}};
+    if (!any_dirty) return {};
+    return dirty_rectangles(state.dirty, grid);
+}
+
+}  // namespace brindova

@@ -1,0 +1,30 @@
+#pragma once
+
+// Paints one shape into one rectangle of the pixel buffer.
+
+#include <cstdint>
+
+#include "render/raster_types.h"
+
+namespace brindova::render {
+
+struct PixelTarget {
+    std::uint32_t* pixels = nullptr;
+    std::int64_t stride = 0;  // pixels per row
+};
+
+// Paints the part of `shape` inside `area` (which must lie inside the
+// shape's bounds and the buffer). `triangle` is the shape's triangle when it
+// is one.
+void paint_shape(const Shape& shape, const Triangle* triangle, const IRect& area, const PixelTarget& target);
+
+// Fills `area` with one opaque colour.
+void fill_rect(const IRect& area, std::uint32_t color, const PixelTarget& target);
+
+// Whether every pixel centre of `area` lies inside the triangle.
+bool triangle_covers(const Triangle& triangle, const IRect& area);
+// Whether no pixel centre of `area` lies inside the triangle (a quick test
+// against each edge alone; it may answer false for an area that is missed).
+bool triangle_misses(const Triangle& triangle, const IRect& area);
+
+}  // namespace brindova::render
