@@ -1,0 +1,120 @@
+#include <utility>
+
+#include "common/json_record_reader.h"
+#include "common/json_writer.h"
+#include "common/text.h"
+#include "config/app_dirs.h"
+#include "config/text_file.h"
+#include "credentials/credentials_file.h"
+#include "credentials/saved_credential.h"
+
+namespace brindova {
+namespace {
+
+json::Record<SavedCredential> saved_credential_record() {
+    return json::Record<SavedCredential>("SavedCredential")
+        .member("slot_id", &SavedCredential::slot_id, json::Presence::Required)
+        .member("origin", &SavedCredential::origin, json::Presence::Required)
+        .member("username", &SavedCredential::username, json::Presence::Required)
+        .member("password", &SavedCredential::password, json::Presence::Required);
+}
+
+json::Record<CredentialsStore> credentials_store_record() {
+    return json::Record<CredentialsStore>("CredentialsStore")
+        .member("entries", &CredentialsStore::entries, saved_credential_record());
+}
+
+std::string open_password(const std::string& stored, platform::DataProtector& protector) {
+    if (!stored.starts_with(platform::PROTECTED_TEXT_PREFIX)) return stored;
+    Result<std::string> opened = protector.unprotect(stored);
+    return opened.ok() ? std::move(opened).value() : std::string();
+}
+
+}  // namespace
+
+std::filesystem::path credentials_path() { return app_dirs().data_dir / "credentials.json"; }
+
+std::string normalize_origin(std::string_view text) {
+    std::string_view trimmed = text::trim_white_space(text);
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
+    const std::string lowered = text::ascii_lower(trimmed);
+    const auto separator = lowered.find("://");
+    if (separator == std::string::npos) return lowered;
+    const auto host_start = separator + 3;
+    const auto host_end = lowered.find('/', host_start);
+    return lowered.substr(0, host_end);
+}
+
+std::vector<SavedCredential> credentials_for_slot(const std::vector<SavedCredential>& entries,
+                                                  std::uint64_t slot_id) {
+    std::vector<SavedCredential> selected;
+    for (const SavedCredential& entry : entries) {
+        if (entry.slot_id == slot_id) selected.push_back(entry);
+    }
+    return selected;
+}
+
+Result<std::vector<SavedCredential>> read_credentials(std::string_view text) {
+    Result<CredentialsStore> store = json::read_record(text, credentials_store_record());
+    if (!store) return Error{store.error()};
+    return std::move(store->entries);
+}
+
+std::vector<SavedCredential> parse_credentials(std::string_view text, platform::DataProtector& protector) {
+    Result<std::vector<SavedCredential>> read = read_credentials(text);
+    if (!read) return {};
+    std::vector<SavedCredential> loaded;
+    for (SavedCredential& entry : *read) {
+        entry.password = open_password(entry.password, protector);
+        entry.origin = normalize_origin(entry.origin);
+        if (entry.origin.empty() || entry.password.empty()) continue;
+        loaded.push_back(std::move(entry));
+    }
+    return loaded;
+}
+
+Result<std::string> serialize_credentials(const std::vector<SavedCredential>& entries,
+                                          platform::DataProtector& protector) {
+    json::Writer out(json::Layout::Pretty);
+    out.begin_object();
+    out.key("entries");
+    out.begin_array();
+    for (const SavedCredential& entry : entries) {
+        Result<std::string> password = protector.protect(entry.password);
+        if (!password) return make_error("cannot protect a password: " + password.error().message);
+        out.begin_object();
+        out.unsigned_member("slot_id", entry.slot_id);
+        out.string_member("origin", entry.origin);
+        out.string_member("username", entry.username);
+        out.string_member("password", *password);
+        out.end_object();
+    }
+    out.end_array();
+    out.end_object();
+    return out.take();
+}
+
+Status save_credentials_to(const std::vector<SavedCredential>& entries, const std::filesystem::path& path,
+                           platform::DataProtector& protector) {
+    Result<std::string> text = serialize_credentials(entries, protector);
+    if (!text) return Error{text.error()};
+    return write_whole_file(path, *text, platform::FileAccess::OwnerOnly);
+}
+
+std::vector<SavedCredential> load_credentials() {
+    const std::filesystem::path path = credentials_path();
+    const std::optional<std::string> text = read_whole_file(path);
+    if (!text) return {};
+    const auto protector = platform::create_user_data_protector(path.parent_path());
+    return parse_credentials(*text, *protector);
+}
+
+void save_credentials(const std::vector<SavedCredential>& entries) {
+    const std::filesystem::path path = credentials_path();
+    const auto protector = platform::create_user_data_protector(path.parent_path());
+    // Saved-login writes report nothing; the file keeps its last good content
+    // and the next change writes again.
+    (void)save_credentials_to(entries, path, *protector);
+}
+
+}  // namespace brindova

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "common/json_writer.h"
+#include "config/isolated_folders.h"
+#include "credentials/credentials_file.h"
+#include "credentials/saved_credential.h"
+
+namespace brindova {
+namespace {
+
+// Reversible stand-in for the user's protection, with failures on demand.
+class ReversingProtector final : public platform::DataProtector {
+public:
+    static constexpr std::string_view prefix = "brindova-protected:test:";
+
+    Result<std::string> protect(std::string_view secret) override {
+        if (fail_protect) return make_error("no key");
+        return std::string(prefix) + std::string(secret.rbegin(), secret.rend());
+    }
+    Result<std::string> unprotect(std::string_view stored) override {
+        ++unprotect_calls;
+        if (!stored.starts_with(prefix)) return make_error("other scheme");
+        stored.remove_prefix(prefix.size());
+        return std::string(stored.rbegin(), stored.rend());
+    }
+
+    bool fail_protect = false;
+    int unprotect_calls = 0;
+};
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(NormalizeOrigin, Texts) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {" \t ", ""},
+        {"https://velmarch.com", "https://velmarch.com"},
+        {"  HTTPS://Velmarch.COM:8443/Login/ \xC2\xA0", "https://velmarch.com:8443"},
+        {"https://", "https:"},
+        {"https:///", "https:"},
+        {"velmarch.com/Path/", "velmarch.com/path"},
+        {"https://User@Host?Q=1#F", "https://user@host?q=1#f"},
+        {"https://h\xC3\x89st/x", "https://h\xC3\x89st"},
+        {"a://b://c/d", "a://b:"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(normalize_origin(text), expected);
+    }
+}
+
+TEST(CredentialsForSlot, SelectsInListOrder) {
+    const std::vector<SavedCredential> entries = {
+        {1, "https://a", "u1", "p1"}, {2, "https://a", "u2", "p2"}, {1, "https://b", "u3", "p3"}, {7, "https://a", "u4", "p4"}};
+    EXPECT_EQ(credentials_for_slot(entries, 1), (std::vector<SavedCredential>{entries[0], entries[2]}));
+    EXPECT_EQ(credentials_for_slot(entries, 7), (std::vector<SavedCredential>{entries[3]}));
+    EXPECT_TRUE(credentials_for_slot(entries, 3).empty());
+}
+
+struct LoadCase {
+    const char* name;
+    std::string text;
+    std::vector<SavedCredential> expected;
+};
+
+TEST(CredentialsLoad, FileShapes) {
+    const std::string good = R"({"slot_id": 1, "origin": "https://a", "username": "u", "password": "p"})";
+    const SavedCredential good_entry{1, "https://a", "u", "p"};
+    const std::vector<LoadCase> cases = {
+        {"empty text", "", {}},
+        {"empty object", "{}", {}},
+        {"empty array", "[]", {}},
+        {"empty entries", R"({"entries": []})", {}},
+        {"object form", R"({"entries": [)" + good + "]}", {good_entry}},
+        {"store as an array", "[[" + good + "]]", {good_entry}},
+        {"store array with a second element", "[[" + good + "], []]", {}},
+        {"entry as an array", R"({"entries": [[7, "https://a", "", "p"]]})", {{7, "https://a", "", "p"}}},
+        {"entry array of three", R"({"entries": [[7, "https://a", "p"]]})", {}},
+        {"entry array of five", R"({"entries": [[7, "https://a", "u", "p", 1]]})", {}},
+        {"one entry missing its username loses all",
+         R"({"entries": [)" + good + ", " + good + R"(, {"slot_id": 1, "origin": "https://a", "password": "p"}]})", {}},
+        {"unknown keys ignored", R"({"v": 2, "entries": [{"slot_id": 1, "x": [1], "origin": "https://a", "username": "u", "password": "p"}]})",
+         {good_entry}},
+        {"repeated entries key", R"({"entries": [], "entries": []})", {}},
+        {"repeated entry key", R"({"entries": [{"slot_id": 1, "slot_id": 1, "origin": "https://a", "username": "u", "password": "p"}]})", {}},
+        {"slot id as a string", R"({"entries": [["1", "https://a", "u", "p"]]})", {}},
+        {"slot id with a fraction", R"({"entries": [[1.0, "https://a", "u", "p"]]})", {}},
+        {"negative slot id", R"({"entries": [[-1, "https://a", "u", "p"]]})", {}},
+        {"byte-order mark", "\xEF\xBB\xBF{\"entries\": [" + good + "]}", {}},
+        {"trailing comma", "{\"entries\": [" + good + ",]}", {}},
+        {"comment", "{\"entries\": [" + good + "]} // saved", {}},
+        {"invalid UTF-8", R"({"entries": [[1, "https://a", "u", "p)" "\xFF" R"("]]})", {}},
+        {"empty password dropped, empty user name kept",
+         R"({"entries": [[1, "https://a", "u", ""], [2, "https://b", "", "q"]]})", {{2, "https://b", "", "q"}}},
+        {"origins normalised, blank ones dropped",
+         R"({"entries": [[1, " HTTPS://A.Example:8080/login/ ", "u", "p"], [1, "   ", "u", "p"], [1, "https://", "u", "p"]]})",
+         {{1, "https://a.example:8080", "u", "p"}, {1, "https:", "u", "p"}}},
+        {"duplicates and foreign slots kept", R"({"entries": [[1, "https://a", "u", "p"], [1, "https://a", "u", "p"], [7, "https://a", "u", "p"]]})",
+         {good_entry, good_entry, {7, "https://a", "u", "p"}}},
+        {"protected and plain passwords",
+         R"({"entries": [[1, "https://a", "u", "brindova-protected:test:terces"], [2, "https://a", "u", "plain"]]})",
+         {{1, "https://a", "u", "secret"}, {2, "https://a", "u", "plain"}}},
+        {"password that cannot be opened is dropped",
+         R"({"entries": [[1, "https://a", "u", "brindova-protected:other:xyz"], [2, "https://a", "u", "plain"]]})",
+         {{2, "https://a", "u", "plain"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReversingProtector protector;
+        EXPECT_EQ(parse_credentials(c.text, protector), c.expected);
+    }
+}
+
+TEST(CredentialsSave, LayoutWithProtectedPasswords) {
+    ReversingProtector protector;
+    const std::vector<SavedCredential> entries = {{1, "https://a", "m\xC3\xA9 \"q\"", "pw"}};
+    const auto text = serialize_credentials(entries, protector);
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(*text,
+              "{\n"
+              "  \"entries\": [\n"
+              "    {\n"
+              "      \"slot_id\": 1,\n"
+              "      \"origin\": \"https://a\",\n"
+              "      \"username\": \"m\xC3\xA9 \\\"q\\\"\",\n"
+              "      \"password\": \"brindova-protected:test:wp\"\n"
+              "    }\n"
+              "  ]\n"
+              "}");
+    const auto empty = serialize_credentials({}, protector);
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(*empty, "{\n  \"entries\": []\n}");
+}
+
+TEST(CredentialsSave, ProtectionFailureWritesNothing) {
+    testing::IsolatedFolders folders;
+    const std::filesystem::path path = folders.data_home / "brindova" / "credentials.json";
+    const std::string old_text = R"({"entries": [[1, "https://old", "u", "plain-old"]]})";
+    write_file(path, old_text);
+
+    ReversingProtector protector;
+    protector.fail_protect = true;
+    EXPECT_FALSE(save_credentials_to({{1, "https://a", "u", "new-secret"}}, path, protector).ok());
+    EXPECT_EQ(read_file(path), old_text);
+}
+
+// The stores with this platform's own protection (a key file here, as the
+// tests run without a session bus).
+TEST(CredentialsStoreFile, PasswordsNeverInPlainText) {
+    testing::IsolatedFolders folders;
+    const std::vector<SavedCredential> entries = {
+        {1, "https://velmarch.com", "alice", "correct horse battery"},
+        {2, "https://velmarch.com", "bob", "s\xC3\xA9nha \"quoted\" \\ \n"},
+        {7, "http://localhost:8080", "", "xylophone-42"},
+    };
+    EXPECT_EQ(load_credentials(), std::vector<SavedCredential>{});
+    EXPECT_FALSE(std::filesystem::exists(folders.data_home));
+
+    save_credentials(entries);
+    const std::filesystem::path path = folders.data_home / "brindova" / "credentials.json";
+    ASSERT_EQ(credentials_path(), path);
+    const std::string text = read_file(path);
+    ASSERT_FALSE(text.empty());
+    for (const SavedCredential& entry : entries) {
+        EXPECT_EQ(text.find(entry.password), std::string::npos) << entry.password;
+        const std::string escaped = json::json_escape_string(entry.password);
+        EXPECT_EQ(text.find(escaped.substr(1, escaped.size() - 2)), std::string::npos);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(folders.config_home));
+
+    EXPECT_EQ(load_credentials(), entries);
+}
+
+TEST(CredentialsStoreFile, OldPlainFileIsReadThenProtected) {
+    testing::IsolatedFolders folders;
+    const std::filesystem::path path = folders.data_home / "brindova" / "credentials.json";
+    write_file(path, R"({"entries": [{"slot_id": 1, "origin": "HTTPS://Velmarch.com/", "username": "u", "password": "hunter2"}]})");
+
+    const std::vector<SavedCredential> loaded = load_credentials();
+    ASSERT_EQ(loaded, (std::vector<SavedCredential>{{1, "https://velmarch.com", "u", "hunter2"}}));
+    // Reading plain passwords needs no key, so none is made.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+        EXPECT_EQ(entry.path().filename(), "credentials.json");
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+
+    save_credentials(loaded);
+    EXPECT_EQ(read_file(path).find("hunter2"), std::string::npos);
+    EXPECT_EQ(load_credentials(), loaded);
+}
+
+TEST(CredentialsStoreFile, PasswordOfAnotherKeyIsDropped) {
+    testing::IsolatedFolders folders;
+    save_credentials({{1, "https://a", "u", "first"}});
+    ASSERT_EQ(load_credentials().size(), 1u);
+
+    // The key is gone (a file copied from elsewhere): its entries cannot be opened.
+    for (const auto& entry : std::filesystem::directory_iterator(folders.data_home / "brindova")) {
+        if (entry.path().filename() != "credentials.json") std::filesystem::remove(entry.path());
+    }
+    EXPECT_EQ(load_credentials(), std::vector<SavedCredential>{});
+}
+
+}  // namespace
+}  // namespace brindova
