@@ -9,6 +9,7 @@
 #include "app/app_types.h"
 #include "config/app_config.h"
 #include "ui/ui_action.h"
+#include "ui/ui_probe.h"
 #include "webview_manager/webview_slot.h"
 
 namespace brindova {
@@ -35,11 +36,16 @@ struct UiFrameInput {
     std::array<bool, SLOT_COUNT> has_saved_logins{};
     float width = 0.0f;   // logical points
     float height = 0.0f;
+    // Test hook: records every control drawn in this frame. Null in the
+    // program.
+    UiProbe* probe = nullptr;
 };
 
 struct UiFrameResult {
     UiActions actions;
     SlotLayouts layouts;
+    // A control changed the editing state and wants the next frame at once.
+    bool repaint_requested = false;
 };
 
 // The frame root. Runs inside one pass of the current ImGui context (between

@@ -1,0 +1,113 @@
+#pragma once
+
+// Drawing helpers shared by the interface's panels: the per-run frame state,
+// rows laid out left to right or right to left with controls centred
+// vertically, and controls that record themselves in the test probe.
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/app_config.h"
+#include "ui/frame.h"
+#include "ui/gui_context.h"
+
+namespace brindova::ui {
+
+// One run of the frame root: its inputs, the editing state and the outputs.
+struct UiRun {
+    const UiFrameInput& input;
+    UiEditing& editing;
+    UiActions& actions;
+    SlotLayouts& layouts;
+    UiProbe* probe = nullptr;
+    bool repaint_requested = false;
+
+    void push(UiActionKind kind, std::size_t slot = 0, std::string text = {}, float delta = 0.0f) {
+        actions.push_back(UiAction{kind, delta, slot, std::move(text)});
+    }
+    void request_repaint() { repaint_requested = true; }
+};
+
+// Colours as 0xRRGGBB, always opaque.
+using Color = std::uint32_t;
+inline constexpr Color WHITE = 0xFFFFFF;
+Color to_color(const Rgb& rgb);
+ImU32 to_imgui(Color color);
+ImVec4 to_imgui_vec(Color color);
+Color theme_text_color();
+
+ImFont* font_of(FontSize size);
+
+// Placement of controls inside a rectangle, one row, each control centred
+// vertically. A left-to-right row grows from its left edge; a right-to-left
+// row from its right edge, the first control placed standing rightmost.
+class Row {
+public:
+    explicit Row(const LogicalRect& rect);
+    // The rest of this row, from its current left end to its right edge,
+    // filled from the right.
+    Row rest_right_to_left() const;
+    void add_space(float amount);
+    // Top-left corner for a control of `size`; advances past it and the
+    // theme's item spacing.
+    ImVec2 place(ImVec2 size);
+    float free_width() const { return right_ - left_; }
+    float top() const { return top_; }
+    float height() const { return height_; }
+
+private:
+    float left_ = 0.0f;
+    float right_ = 0.0f;
+    float top_ = 0.0f;
+    float height_ = 0.0f;
+    bool right_to_left_ = false;
+};
+
+struct ButtonLook {
+    FontSize font = FontSize::Default;
+    std::optional<Color> text;      // the theme's text colour when empty
+    std::optional<Color> fill;      // the theme's button fills when empty
+    bool transparent = false;       // no fill in any state
+    ImVec2 min_size{0.0f, 0.0f};
+    std::optional<float> rounding;  // the theme's when empty
+    std::optional<Color> outline;   // 1 point wide
+};
+
+// A button; returns whether it was clicked. `id` tells apart buttons with
+// the same caption in the same scope.
+bool button(UiRun& run, Row& row, std::string_view caption, const ButtonLook& look,
+            std::string_view hover = {}, std::string_view id = {});
+void label(UiRun& run, Row& row, std::string_view text, FontSize font, std::optional<Color> color,
+           std::string_view hover = {});
+// The theme's separator colour as a vertical line over the row.
+void vertical_separator(UiRun& run, Row& row);
+// Shows the hover text for the last item while the pointer rests on it and
+// records it in the probe.
+void hover_text(UiRun& run, std::string_view text);
+void record(UiRun& run, ProbeControl control, std::string_view caption, ImVec2 pos, ImVec2 size,
+            Color text_color, std::optional<Color> fill, FontSize font);
+
+// Shapes of the layout.
+void fill_rect(const LogicalRect& rect, Color color, float rounding = 0.0f);
+// An outline drawn inside the rectangle's edge.
+void outline_rect_inside(const LogicalRect& rect, Color color, float width, float rounding);
+
+// Keeps controls inside a rectangle for as long as it lives.
+class ClipScope {
+public:
+    explicit ClipScope(const LogicalRect& rect);
+    ~ClipScope();
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+};
+
+float font_points(FontSize size);
+
+// An identity for a per-slot control, e.g. "max2".
+inline std::string numbered(const char* prefix, std::size_t slot) { return prefix + std::to_string(slot); }
+
+}  // namespace brindova::ui
