@@ -1,0 +1,89 @@
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "assets/page_script.h"
+#include "config/app_dirs.h"
+#include "webview_manager/slot_bounds.h"
+#include "webview_manager/slot_callbacks.h"
+#include "webview_manager/webview_manager.h"
+
+namespace brindova {
+namespace {
+
+// Switches for engines that take them: no Edge pop-up UI for downloads and
+// PDFs, no SmartScreen lookups, and media may start without a click.
+constexpr const char* SLOT_BROWSER_ARGUMENTS =
+    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+    "--autoplay-policy=no-user-gesture-required";
+
+std::filesystem::path slot_profile_dir(std::uint64_t slot_id) {
+    return app_dirs().data_dir / "sessions" / ("slot-" + std::to_string(slot_id));
+}
+
+void report_creation_failure(std::uint64_t slot_id, const Error& error) {
+    std::cerr << "Falha ao criar WebView da janela " << slot_id << ": " << error.message << '\n';
+}
+
+}  // namespace
+
+void WebViewManager::create_slot_webview(std::size_t slot, platform::Window& window,
+                                         const SlotConfig& settings, LogicalRect place, bool visible,
+                                         double zoom) {
+    if (slot >= SLOT_COUNT) return;
+    WebViewSlot& record = slots[slot];
+    if (record.webview) return;
+
+    const std::filesystem::path profile_dir = slot_profile_dir(settings.id);
+    std::error_code ignored;
+    // A folder that cannot be made shows up as a failure of the browser
+    // context or of the browser itself, reported below.
+    std::filesystem::create_directories(profile_dir, ignored);
+
+    Result<std::unique_ptr<platform::BrowserContext>> context = backend.create_browser_context(profile_dir);
+    if (!context) {
+        report_creation_failure(settings.id, context.error());
+        return;
+    }
+
+    platform::BrowserSetup setup;
+    setup.start_url = settings.url;
+    setup.bounds = whole_bounds(place);
+    setup.visible = visible;
+    setup.background = platform::Rgba8{0x0F, 0x11, 0x17, 0xFF};
+    setup.zoom_controls_enabled = false;
+    setup.allow_clipboard_read = true;
+    setup.autoplay_without_gesture = true;
+    setup.additional_browser_arguments = SLOT_BROWSER_ARGUMENTS;
+    setup.page_script = std::string(page_script_source());
+    setup.callbacks = make_slot_callbacks(SlotReporter{event_sender, event_proxy, slot}, url_opener);
+
+    Result<std::unique_ptr<platform::Browser>> browser =
+        backend.create_browser(**context, window, std::move(setup));
+    if (!browser) {
+        // The context goes with the failed attempt; the profile folder stays.
+        context->reset();
+        report_creation_failure(settings.id, browser.error());
+        return;
+    }
+
+    platform::Browser& created = **browser;
+    // Failures from here on leave the browser usable, so they are ignored.
+    (void)created.set_zoom(zoom);
+    set_webview_muted(created, settings.muted);
+    (void)created.set_memory_target(visible ? platform::MemoryTarget::Normal : platform::MemoryTarget::Low);
+
+    record.applied_bounds = place;
+    record.visible = visible ? TRISTATE_ON : TRISTATE_OFF;
+    record.applied_zoom = zoom;
+    record.muted_applied = settings.muted ? TRISTATE_ON : TRISTATE_OFF;
+    record.eco_sent = TRISTATE_UNSET;
+    record.credentials_sent = false;
+    record.web_context.reset();
+    record.webview = std::move(*browser);
+    record.web_context = std::move(*context);
+}
+
+}  // namespace brindova

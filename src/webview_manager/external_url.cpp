@@ -1,0 +1,70 @@
+#include "webview_manager/external_url.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <thread>
+#include <utility>
+
+#include "common/text.h"
+
+namespace brindova {
+namespace {
+
+constexpr std::string_view HTTPS_SCHEME = "https://";
+constexpr std::string_view HTTP_SCHEME = "http://";
+constexpr std::size_t SHORTEST_ADDRESS = 8;
+
+// Bytes that are not well-formed UTF-8 count as text, never as white space.
+bool contains_white_space(std::string_view text) {
+    while (!text.empty()) {
+        const text::DecodedCodePoint decoded = text::decode_utf8(text);
+        if (decoded.length == 0) {
+            text.remove_prefix(1);
+            continue;
+        }
+        if (text::is_white_space(decoded.code_point)) return true;
+        text.remove_prefix(decoded.length);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> accept_external_url(std::string_view text) {
+    const std::string_view address = text::trim_white_space(text);
+    const std::string lower = text::ascii_lower(address);
+    if (address.size() < SHORTEST_ADDRESS) return std::nullopt;
+    if (lower.starts_with(HTTPS_SCHEME)) {
+        if (address.size() == HTTPS_SCHEME.size()) return std::nullopt;
+    } else if (!lower.starts_with(HTTP_SCHEME)) {
+        return std::nullopt;
+    }
+    if (contains_white_space(address)) return std::nullopt;
+    return std::string(address);
+}
+
+void open_external_url(std::string_view text, const platform::UrlOpener& opener) {
+    std::optional<std::string> address = accept_external_url(text);
+    if (!address) return;
+    try {
+        std::thread(open_external_url_thread, std::move(*address), opener).detach();
+    } catch (const std::exception& error) {
+        // Every worker of the program is started the same way; one that
+        // cannot be started means the process is out of resources.
+        std::fprintf(stderr, "Falha ao iniciar a thread de abertura de link externo: %s\n", error.what());
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
+void open_external_url_thread(std::string address, const platform::UrlOpener& opener) {
+    Status opened = opener(address);
+    if (!opened) {
+        std::cerr << "Falha ao abrir URL externa no navegador padrão (" << address
+                  << "): " << opened.error().message << '\n';
+    }
+}
+
+}  // namespace brindova

@@ -1,0 +1,63 @@
+#include "webview_manager/slot_callbacks.h"
+
+#include <utility>
+#include <variant>
+
+#include "webview_manager/external_url.h"
+#include "webview_manager/page_protocol.h"
+
+namespace brindova {
+
+void SlotReporter::report(const WebViewEvent& event) const {
+    (void)event_sender.send(event);
+    (void)event_proxy.send_event(AppEvent{app_event::WebView{event}});
+}
+
+void on_ipc_message(std::string_view text, const SlotReporter& reporter,
+                    const platform::UrlOpener& opener) {
+    PageMessage message = parse_page_message(text);
+    if (auto* shortcut = std::get_if<page_message::Shortcut>(&message)) {
+        reporter.report(webview_event::Shortcut{std::move(shortcut->key)});
+    } else if (const auto* link = std::get_if<page_message::OpenExternal>(&message)) {
+        open_external_url(link->text, opener);
+    } else if (auto* login = std::get_if<page_message::SaveCredentials>(&message)) {
+        reporter.report(webview_event::CredentialCaptured{
+            std::move(login->payload.origin), std::move(login->payload.username),
+            std::move(login->payload.password), reporter.slot});
+    }
+}
+
+void on_page_load(platform::PageLoadKind kind, std::string url, const SlotReporter& reporter) {
+    reporter.report(webview_event::Loading{reporter.slot, kind == platform::PageLoadKind::Started});
+    reporter.report(webview_event::UrlChanged{std::move(url), reporter.slot});
+}
+
+bool on_navigation_starting(std::string url, const SlotReporter& reporter) {
+    reporter.report(webview_event::UrlChanged{std::move(url), reporter.slot});
+    return true;
+}
+
+bool on_new_window_request(std::string_view url, const platform::UrlOpener& opener) {
+    open_external_url(url, opener);
+    return true;
+}
+
+platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,
+                                               const platform::UrlOpener& opener) {
+    platform::BrowserCallbacks callbacks;
+    callbacks.on_ipc_message = [reporter, opener](std::string text) {
+        on_ipc_message(text, reporter, opener);
+    };
+    callbacks.on_page_load = [reporter](platform::PageLoadKind kind, std::string url) {
+        on_page_load(kind, std::move(url), reporter);
+    };
+    callbacks.on_navigation_starting = [reporter](std::string url) {
+        return on_navigation_starting(std::move(url), reporter);
+    };
+    callbacks.on_new_window_request = [opener](std::string url) {
+        return on_new_window_request(url, opener);
+    };
+    return callbacks;
+}
+
+}  // namespace brindova

@@ -1,0 +1,68 @@
+#include "webview_manager/webview_manager.h"
+
+#include <utility>
+#include <variant>
+
+namespace brindova {
+
+WebViewManager::WebViewManager(platform::Backend& backend_, const AppConfig& config,
+                               WebViewEventSender sender, AppEventProxy proxy,
+                               platform::UrlOpener url_opener_)
+    : event_sender(std::move(sender)),
+      event_proxy(std::move(proxy)),
+      backend(backend_),
+      url_opener(std::move(url_opener_)) {
+    for (std::size_t i = 0; i < SLOT_COUNT; ++i) slots[i].url = config.slots[i].url;
+}
+
+void WebViewManager::apply_event(WebViewEvent event) {
+    if (auto* changed = std::get_if<webview_event::UrlChanged>(&event)) {
+        if (changed->slot < SLOT_COUNT) slots[changed->slot].url = std::move(changed->url);
+    } else if (const auto* loading = std::get_if<webview_event::Loading>(&event)) {
+        if (loading->slot >= SLOT_COUNT) return;
+        WebViewSlot& record = slots[loading->slot];
+        record.loading = loading->loading;
+        if (!loading->loading) {
+            record.eco_sent = TRISTATE_UNSET;
+            record.credentials_sent = false;
+        }
+    }
+    // Shortcuts and captured logins are the shell's to act on.
+}
+
+void WebViewManager::invalidate_layout() {
+    for (WebViewSlot& record : slots) {
+        record.applied_bounds.reset();
+        if (record.visible == TRISTATE_ON) record.bounds_refresh = 2;
+    }
+}
+
+void WebViewManager::focus_slot(std::size_t slot) {
+    if (slot >= SLOT_COUNT || !slots[slot].webview) return;
+    // A page that cannot take the focus leaves it where it is.
+    (void)slots[slot].webview->focus();
+}
+
+void WebViewManager::release_slot_webview(std::size_t slot) {
+    if (slot >= SLOT_COUNT) return;
+    WebViewSlot& record = slots[slot];
+    if (!record.webview) return;
+    // The browser goes before the profile it runs in.
+    record.webview.reset();
+    record.web_context.reset();
+    record.applied_zoom.reset();
+    record.applied_bounds.reset();
+    record.eco_sent = TRISTATE_UNSET;
+    record.credentials_sent = false;
+    record.loading = false;
+    record.visible = TRISTATE_UNSET;
+    record.muted_applied = TRISTATE_UNSET;
+}
+
+void set_webview_muted(platform::Browser& browser, bool muted) {
+    // An engine without a mute switch plays on; the caller records the wanted
+    // state all the same so the call is not repeated every frame.
+    (void)browser.set_muted(muted);
+}
+
+}  // namespace brindova

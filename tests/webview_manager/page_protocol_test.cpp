@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "slot_test_support.h"
+#include "webview_manager/page_protocol.h"
+
+namespace brindova {
+namespace {
+
+using platform::PageLoadKind;
+using testing::SlotHarness;
+namespace msg = page_message;
+
+TEST(PageMessage, PrefixesAreMatchedExactly) {
+    struct Case {
+        std::string text;
+        PageMessage expected;
+    };
+    const Case cases[] = {
+        {"shortcut:1", msg::Shortcut{"1"}},
+        {"shortcut:g", msg::Shortcut{"g"}},
+        {"shortcut:", msg::Shortcut{""}},
+        {"shortcut:G", msg::Shortcut{"G"}},
+        {"shortcut: 2 ", msg::Shortcut{" 2 "}},
+        {"Shortcut:g", msg::Ignored{}},
+        {" shortcut:g", msg::Ignored{}},
+        {"open-external:https://a.test/x", msg::OpenExternal{"https://a.test/x"}},
+        {"open-external:", msg::OpenExternal{""}},
+        {"OPEN-EXTERNAL:https://a.test", msg::Ignored{}},
+        {"save-credentials", msg::Ignored{}},
+        {"hello", msg::Ignored{}},
+        {"", msg::Ignored{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_page_message(c.text), c.expected);
+    }
+}
+
+TEST(PageMessage, SavedCredentialsAreReadStrictly) {
+    const CredentialPayload login{"https://a.test", "ana", "s3cret"};
+    struct Case {
+        std::string payload;
+        PageMessage expected;
+    };
+    const Case cases[] = {
+        {R"({"origin":"https://a.test","username":"ana","password":"s3cret"})", msg::SaveCredentials{login}},
+        {R"({"password":"s3cret","origin":"https://a.test","username":"ana"})", msg::SaveCredentials{login}},
+        {R"({"origin":"https://a.test","username":"ana","password":"s3cret","form":{"id":[1]}})",
+         msg::SaveCredentials{login}},
+        {R"(["https://a.test","ana","s3cret"])", msg::SaveCredentials{login}},
+        {" \t\r\n" R"({"origin":"https://a.test","username":"ana","password":"s3cret"})" " \n",
+         msg::SaveCredentials{login}},
+        {R"({"origin":"https://a.test","username":"","password":"s3cret"})",
+         msg::SaveCredentials{{"https://a.test", "", "s3cret"}}},
+        {R"({"origin":"https://a.test","username":"ana","password":"s\"3\u00e9"})",
+         msg::SaveCredentials{{"https://a.test", "ana", "s\"3\xC3\xA9"}}},
+        // Reported exactly as received; the shell normalises it.
+        {R"({"origin":" HTTPS://A.TEST/ ","username":" ana ","password":" p "})",
+         msg::SaveCredentials{{" HTTPS://A.TEST/ ", " ana ", " p "}}},
+        {R"({"origin":"https://a.test","username":"ana","password":"s3cret"}x)", msg::Ignored{}},
+        {R"({"origin":"https://a.test","username":"ana","password":""})", msg::Ignored{}},
+        {R"({"origin":"   ","username":"ana","password":"s3cret"})", msg::Ignored{}},
+        {R"({"origin":"\u00a0\u2003","username":"ana","password":"s3cret"})", msg::Ignored{}},
+        {R"({"origin":"","username":"ana","password":"s3cret"})", msg::Ignored{}},
+        {R"({"origin":"https://a.test","username":"ana"})", msg::Ignored{}},
+        {R"({"origin":"https://a.test","username":"ana","password":"a","password":"b"})", msg::Ignored{}},
+        {R"({"origin":"https://a.test","username":null,"password":"s3cret"})", msg::Ignored{}},
+        {R"({"origin":"https://a.test","username":"ana","password":7})", msg::Ignored{}},
+        {R"(["https://a.test","ana"])", msg::Ignored{}},
+        {R"(["https://a.test","ana","s3cret","extra"])", msg::Ignored{}},
+        {R"("https://a.test")", msg::Ignored{}},
+        {R"({"origin":"https://a.test","username":"ana","password":"s3cret",})", msg::Ignored{}},
+        {"", msg::Ignored{}},
+        {"   ", msg::Ignored{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        EXPECT_EQ(parse_page_message("save-credentials:" + c.payload), c.expected);
+    }
+}
+
+class SlotCallbacks : public SlotHarness {
+protected:
+    void SetUp() override {
+        create(2);
+        received();
+        proxied();
+    }
+    platform::fake::FakeBrowser& browser() { return fake_browser(2); }
+};
+
+TEST_F(SlotCallbacks, AnOrdinaryNavigationReportsInOrderOnTheChannelAndThroughTheProxy) {
+    EXPECT_TRUE(browser().navigation_starting("https://a.test/next"));
+    browser().page_load(PageLoadKind::Started, "https://a.test/next");
+    browser().page_load(PageLoadKind::Finished, "https://a.test/final");
+
+    const std::vector<WebViewEvent> expected = {
+        webview_event::UrlChanged{"https://a.test/next", 2},
+        webview_event::Loading{2, true},
+        webview_event::UrlChanged{"https://a.test/next", 2},
+        webview_event::Loading{2, false},
+        webview_event::UrlChanged{"https://a.test/final", 2},
+    };
+    EXPECT_EQ(received(), expected);
+    EXPECT_EQ(proxied(), expected);
+    EXPECT_EQ(loop.wake_count(), expected.size());
+}
+
+TEST_F(SlotCallbacks, MessagesReportShortcutsAndCapturedLoginsWithTheSlot) {
+    browser().post_message("shortcut:G");
+    browser().post_message("Shortcut:1");
+    browser().post_message(R"(save-credentials:{"origin":"https://a.test","username":"ana","password":"pw"})");
+    browser().post_message(R"(save-credentials:{"origin":"https://a.test","username":"ana","password":""})");
+
+    const std::vector<WebViewEvent> expected = {
+        webview_event::Shortcut{"G"},
+        webview_event::CredentialCaptured{"https://a.test", "ana", "pw", 2},
+    };
+    EXPECT_EQ(received(), expected);
+    EXPECT_EQ(proxied(), expected);
+}
+
+TEST_F(SlotCallbacks, LinksGoToTheSystemBrowserAndNoWindowOpens) {
+    browser().post_message("open-external:");
+    browser().post_message("open-external:mailto:ana@a.test");
+    EXPECT_TRUE(browser().new_window_request("mailto:ana@a.test"));
+    browser().post_message("open-external:https://a.test/popup");
+    EXPECT_TRUE(browser().new_window_request("https://b.test/window"));
+
+    ASSERT_TRUE(opener.wait_for(2));
+    std::vector<std::string> opened = opener.opened();
+    std::sort(opened.begin(), opened.end());  // each on a thread of its own
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://a.test/popup", "https://b.test/window"}));
+    EXPECT_TRUE(received().empty());
+    EXPECT_EQ(loop.wake_count(), 0u);
+}
+
+TEST_F(SlotCallbacks, ReportingAfterTheProgramEndedIsANoOp) {
+    loop.end();
+    { WebViewEventReceiver closing = std::move(channel.receiver); }
+    browser().post_message("shortcut:1");
+    browser().page_load(PageLoadKind::Finished, "https://a.test");
+    EXPECT_TRUE(browser().navigation_starting("https://a.test"));
+    EXPECT_FALSE(channel.receiver.try_receive());
+}
+
+TEST_F(SlotCallbacks, AReleasedBrowserReportsNothingMore) {
+    manager.release_slot_webview(2);
+    EXPECT_FALSE(backend.browsers()[0]->navigation_starting("https://a.test"));
+    EXPECT_TRUE(received().empty());
+    EXPECT_EQ(loop.wake_count(), 0u);
+}
+
+}  // namespace
+}  // namespace brindova

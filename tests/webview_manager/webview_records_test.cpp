@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "slot_test_support.h"
+
+namespace brindova {
+namespace {
+
+using platform::fake::BrowserCallKind;
+using testing::SlotHarness;
+
+class WebViewRecords : public SlotHarness {};
+
+TEST_F(WebViewRecords, StartWithTheConfiguredUrlAndNothingApplied) {
+    config.slots[2].url = "https://example.test/start";
+    WebViewManager fresh(backend, config, channel.sender, proxy, opener.opener());
+
+    EXPECT_EQ(fresh.slots[2].url, "https://example.test/start");
+    for (const WebViewSlot& record : fresh.slots) {
+        EXPECT_FALSE(record.webview);
+        EXPECT_FALSE(record.applied_zoom);
+        EXPECT_FALSE(record.applied_bounds);
+        EXPECT_EQ(record.eco_sent, TRISTATE_UNSET);
+        EXPECT_EQ(record.visible, TRISTATE_UNSET);
+        EXPECT_EQ(record.muted_applied, TRISTATE_UNSET);
+        EXPECT_EQ(record.bounds_refresh, 0);
+    }
+}
+
+TEST_F(WebViewRecords, UrlChangedStoresAnyTextEvenEmpty) {
+    manager.apply_event(webview_event::UrlChanged{"https://a.test/x", 1});
+    EXPECT_EQ(manager.slots[1].url, "https://a.test/x");
+    manager.apply_event(webview_event::UrlChanged{"", 1});
+    EXPECT_EQ(manager.slots[1].url, "");
+}
+
+TEST_F(WebViewRecords, LoadingStartKeepsThePushesAndFinishReArmsThem) {
+    WebViewSlot& record = manager.slots[0];
+    record.eco_sent = TRISTATE_ON;
+    record.credentials_sent = true;
+
+    manager.apply_event(webview_event::Loading{0, true});
+    EXPECT_TRUE(record.loading);
+    EXPECT_EQ(record.eco_sent, TRISTATE_ON);
+    EXPECT_TRUE(record.credentials_sent);
+
+    manager.apply_event(webview_event::Loading{0, false});
+    EXPECT_FALSE(record.loading);
+    EXPECT_EQ(record.eco_sent, TRISTATE_UNSET);
+    EXPECT_FALSE(record.credentials_sent);
+
+    // Already re-armed: a second finish leaves them so.
+    manager.apply_event(webview_event::Loading{0, false});
+    EXPECT_EQ(record.eco_sent, TRISTATE_UNSET);
+    EXPECT_FALSE(record.credentials_sent);
+}
+
+TEST_F(WebViewRecords, EventsForNoSlotAndShellEventsChangeNothing) {
+    for (WebViewSlot& record : manager.slots) {
+        record.eco_sent = TRISTATE_OFF;
+        record.credentials_sent = true;
+    }
+    const std::vector<WebViewEvent> events = {
+        webview_event::UrlChanged{"https://elsewhere.test", 4},
+        webview_event::UrlChanged{"https://elsewhere.test", 99},
+        webview_event::Loading{4, true},
+        webview_event::Loading{7, false},
+        webview_event::Shortcut{"1"},
+        webview_event::CredentialCaptured{"https://a.test", "u", "p", 0},
+    };
+    for (const WebViewEvent& event : events) manager.apply_event(event);
+
+    for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
+        EXPECT_EQ(manager.slots[i].url, config.slots[i].url);
+        EXPECT_FALSE(manager.slots[i].loading);
+        EXPECT_EQ(manager.slots[i].eco_sent, TRISTATE_OFF);
+        EXPECT_TRUE(manager.slots[i].credentials_sent);
+    }
+}
+
+TEST_F(WebViewRecords, InvalidateLayoutForgetsEveryPlaceButRearmsOnlyShownSlots) {
+    const std::uint8_t states[] = {TRISTATE_ON, TRISTATE_OFF, TRISTATE_UNSET, TRISTATE_ON};
+    for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
+        manager.slots[i].visible = states[i];
+        manager.slots[i].applied_bounds = LogicalRect{1.0f, 2.0f, 3.0f, 4.0f};
+        manager.slots[i].bounds_refresh = 1;
+    }
+    manager.slots[3].bounds_refresh = 0;
+
+    manager.invalidate_layout();
+
+    const std::uint8_t expected_refresh[] = {2, 1, 1, 2};
+    for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(manager.slots[i].applied_bounds);
+        EXPECT_EQ(manager.slots[i].bounds_refresh, expected_refresh[i]);
+        EXPECT_EQ(manager.slots[i].visible, states[i]);
+    }
+}
+
+TEST_F(WebViewRecords, FocusSlotFocusesOnlyAnExistingBrowser) {
+    manager.focus_slot(1);  // no browser: nothing to call, nothing to break
+    EXPECT_EQ(backend.browser_call_count(), 0u);
+
+    create(1);
+    fake_browser(1).clear_calls();
+    manager.focus_slot(1);
+    EXPECT_EQ(fake_browser(1).call_log(), std::vector<std::string>{"focus()"});
+
+    fake_browser(1).fail_calls(BrowserCallKind::Focus, "cannot focus");
+    manager.focus_slot(1);  // a refusal is ignored
+    EXPECT_EQ(fake_browser(1).count(BrowserCallKind::Focus), 2u);
+}
+
+TEST_F(WebViewRecords, SetWebviewMutedIgnoresABrowserThatCannot) {
+    platform::fake::FakeBrowser browser(platform::BrowserSetup{}, "/profile", 1);
+    browser.fail_calls(BrowserCallKind::SetMuted, "unsupported: no mute");
+    set_webview_muted(browser, true);
+    EXPECT_EQ(browser.call_log(), std::vector<std::string>{"set_muted(true)"});
+    browser.stop_failing(BrowserCallKind::SetMuted);
+    set_webview_muted(browser, false);
+    EXPECT_EQ(browser.state().muted, false);
+}
+
+TEST_F(WebViewRecords, ReleasingABrowserResetsWhatWasAppliedButKeepsUrlModeAndCountdown) {
+    create(0);
+    WebViewSlot& record = manager.slots[0];
+    record.url = "https://kept.test";
+    record.perf_mode_sent = PerfMode::Full;
+    record.eco_sent = TRISTATE_ON;
+    record.credentials_sent = true;
+    record.loading = true;
+    record.bounds_refresh = 1;
+
+    manager.release_slot_webview(0);
+
+    EXPECT_FALSE(record.webview);
+    EXPECT_FALSE(record.web_context);
+    EXPECT_TRUE(backend.browsers().at(0)->released());
+    EXPECT_TRUE(backend.contexts().at(0)->released());
+    EXPECT_FALSE(record.applied_zoom);
+    EXPECT_FALSE(record.applied_bounds);
+    EXPECT_EQ(record.eco_sent, TRISTATE_UNSET);
+    EXPECT_FALSE(record.credentials_sent);
+    EXPECT_FALSE(record.loading);
+    EXPECT_EQ(record.visible, TRISTATE_UNSET);
+    EXPECT_EQ(record.muted_applied, TRISTATE_UNSET);
+    EXPECT_EQ(record.url, "https://kept.test");
+    EXPECT_EQ(record.perf_mode_sent, PerfMode::Full);
+    EXPECT_EQ(record.bounds_refresh, 1);
+}
+
+TEST(WebViewEventChannel, DeliversInOrderFromEverySenderCopy) {
+    WebViewEventChannel channel = make_webview_event_channel();
+    WebViewEventSender second = channel.sender;
+    EXPECT_TRUE(channel.sender.send(webview_event::Shortcut{"1"}));
+    EXPECT_TRUE(second.send(webview_event::Shortcut{"2"}));
+    EXPECT_TRUE(channel.sender.send(webview_event::Shortcut{"3"}));
+    EXPECT_EQ(channel.receiver.pending(), 3u);
+
+    std::string keys;
+    while (auto event = channel.receiver.try_receive()) keys += std::get<webview_event::Shortcut>(*event).key;
+    EXPECT_EQ(keys, "123");
+    EXPECT_FALSE(channel.receiver.try_receive());
+}
+
+TEST(WebViewEventChannel, DropsWhatIsSentOnceTheReceiverIsGone) {
+    WebViewEventSender sender = [] {
+        WebViewEventChannel channel = make_webview_event_channel();
+        return channel.sender;
+    }();
+    EXPECT_FALSE(sender.send(webview_event::Shortcut{"g"}));
+}
+
+TEST(WebViewEventChannel, AMovedReceiverKeepsTheChannelOpen) {
+    WebViewEventChannel channel = make_webview_event_channel();
+    WebViewEventReceiver moved = std::move(channel.receiver);
+    EXPECT_TRUE(channel.sender.send(webview_event::Shortcut{"4"}));
+    ASSERT_EQ(moved.pending(), 1u);
+}
+
+}  // namespace
+}  // namespace brindova
