@@ -32,10 +32,11 @@ function(brindova_library name)
   brindova_target_options(brindova_${name})
 endfunction()
 
-# brindova_test(name SOURCES ... DEPS ... [LABELS ...]) creates one GoogleTest
-# executable and registers its cases with CTest.
+# brindova_test(name SOURCES ... DEPS ... [LABELS ...] [ENVIRONMENT VAR=value])
+# creates one GoogleTest executable and registers its cases with CTest. Only one
+# environment variable gets through gtest_discover_tests' property handling.
 function(brindova_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
@@ -43,7 +44,12 @@ function(brindova_test name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}"
+      DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # Third-party libraries, all from Debian's packages. In the Windows cross build

@@ -17,12 +17,19 @@ UpdateCheckReport check_for_update(const CheckSetup& setup) {
     }
     HttpBodyStreambuf body(**response);
     std::istream stream(&body);
-    auto releases = read_release_feed(stream);
+    UpdateCheckReport report = report_for_feed(stream, setup.asset_suffix);
+    // A body cut short by the network reads as truncated JSON; the transfer's
+    // own error says more.
     if (body.read_error()) {
         return CheckFailed{"Resposta inválida de releases: " + body.read_error()->message};
     }
+    return report;
+}
+
+UpdateCheckReport report_for_feed(std::istream& body, std::string_view asset_suffix) {
+    auto releases = read_release_feed(body);
     if (!releases) return CheckFailed{"Resposta inválida de releases: " + releases.error().message};
-    if (auto chosen = choose_release(*releases, setup.asset_suffix)) return CheckAvailable{*chosen};
+    if (auto chosen = choose_release(*releases, asset_suffix)) return CheckAvailable{*chosen};
     return CheckUpToDate{};
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,9 @@ struct CheckSetup {
 
 // Reads the feed as it streams in and chooses the release.
 UpdateCheckReport check_for_update(const CheckSetup& setup = CheckSetup{});
+
+// The report for a feed body: the chosen release, none, or the feed rejected
+// with "Resposta inválida de releases: {}".
+UpdateCheckReport report_for_feed(std::istream& body, std::string_view asset_suffix);
 
 }  // namespace brindova::updater

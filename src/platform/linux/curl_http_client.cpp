@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -146,16 +147,24 @@ private:
         return make_error(text + " (" + url_ + ")");
     }
 
+    // A 3xx head with a Location header is followed by curl, so it is not the
+    // final one.
     void header_line(std::string_view line) {
-        if (line != "\r\n" && line != "\n") return;
+        if (line != "\r\n" && line != "\n") {
+            constexpr std::string_view LOCATION = "location:";
+            if (line.size() >= LOCATION.size() &&
+                std::equal(LOCATION.begin(), LOCATION.end(), line.begin(),
+                           [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+                block_has_location_ = true;
+            }
+            return;
+        }
+        const bool has_location = block_has_location_;
+        block_has_location_ = false;
         long code = 0;
         curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
         if (code < 200) return;  // interim response
-        if (code >= 300 && code < 400) {
-            char* location = nullptr;
-            curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &location);
-            if (location != nullptr && *location != '\0') return;  // curl follows it
-        }
+        if (code >= 300 && code < 400 && code != 304 && has_location) return;
         head_complete_ = true;
     }
 
@@ -186,6 +195,7 @@ private:
     std::string pending_;
     std::size_t pending_offset_ = 0;
     bool head_complete_ = false;
+    bool block_has_location_ = false;
     bool finished_ = false;
     CURLcode result_ = CURLE_OK;
     long status_ = 0;

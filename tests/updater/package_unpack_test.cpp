@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/update_package.h"
+#include "updater/package_unpack.h"
+#include "updater_test_support.h"
+#include "zip_builder.h"
+
+namespace brindova::updater {
+namespace {
+
+using testing::build_zip;
+using testing::read_file;
+using testing::TempDir;
+using testing::ZipEntrySpec;
+
+constexpr platform::UpdatePackage WINDOWS = platform::WINDOWS_UPDATE_PACKAGE;
+
+class Unpack : public ::testing::Test {
+protected:
+    Result<std::filesystem::path> unpack(const std::vector<ZipEntrySpec>& entries,
+                                         const platform::UpdatePackage& package = WINDOWS) {
+        const std::string bytes = build_zip(entries);
+        return unpack_update_package(bytes, dir.path(), package);
+    }
+
+    std::vector<std::string> written_files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+};
+
+TEST(AppExeName, IgnoresOnlyAsciiCase) {
+    EXPECT_TRUE(is_app_exe_name("brindova.exe"));
+    EXPECT_TRUE(is_app_exe_name("BRINDOVA.EXE"));
+    EXPECT_TRUE(is_app_exe_name("Brindova.Exe"));
+    EXPECT_FALSE(is_app_exe_name("brindova.ex_"));
+    EXPECT_FALSE(is_app_exe_name("brindova.exe "));
+    EXPECT_FALSE(is_app_exe_name("brindovaXexe"));
+}
+
+TEST(EntryFileName, TakesTheLastComponentOfEitherSeparator) {
+    EXPECT_EQ(entry_file_name("brindova.exe"), "brindova.exe");
+    EXPECT_EQ(entry_file_name("a/b/BRINDOVA.EXE"), "BRINDOVA.EXE");
+    EXPECT_EQ(entry_file_name("a\\b\\brindova.exe"), "brindova.exe");
+    EXPECT_EQ(entry_file_name("../../brindova.exe"), "brindova.exe");
+    EXPECT_EQ(entry_file_name("a/.."), "");
+    EXPECT_EQ(entry_file_name("a/."), "");
+    EXPECT_EQ(entry_file_name(""), "");
+}
+
+TEST_F(Unpack, ExecutableInAFolderAndInCapitalsLandsInTheUpdateFolder) {
+    auto executable = unpack({{"Brindova-0.2.0/bin/", ""},
+                              {"Brindova-0.2.0/bin/BRINDOVA.EXE", "new program"},
+                              {"Brindova-0.2.0/WebView2Loader.dll", "loader"},
+                              {"Brindova-0.2.0/README.txt", "leia-me"}});
+    ASSERT_TRUE(executable) << executable.error().message;
+    EXPECT_EQ(*executable, dir.path() / "BRINDOVA.EXE");
+    EXPECT_EQ(read_file(*executable), "new program");
+    EXPECT_EQ(read_file(dir.path() / "WebView2Loader.dll"), "loader");
+    EXPECT_EQ(written_files(), (std::vector<std::string>{"BRINDOVA.EXE", "WebView2Loader.dll"}));
+}
+
+TEST_F(Unpack, SkipsFolderEntriesAndLookAlikes) {
+    auto executable = unpack({{"WebView2Loader.dll/", ""},
+                              {"brindova.exe.old", "old"},
+                              {"brindova.exe/", ""},
+                              {"x/brindova.exe", "program"}});
+    ASSERT_TRUE(executable) << executable.error().message;
+    EXPECT_EQ(written_files(), (std::vector<std::string>{"brindova.exe"}));
+}
+
+TEST_F(Unpack, TheLastExecutableWrittenWins) {
+    auto executable = unpack({{"a/brindova.exe", "first"}, {"b/brindova.exe", "second"}});
+    ASSERT_TRUE(executable) << executable.error().message;
+    EXPECT_EQ(read_file(*executable), "second");
+}
+
+TEST_F(Unpack, NamesThatClimbOutStayInsideTheUpdateFolder) {
+    auto executable = unpack({{"../../brindova.exe", "a"}, {"..\\..\\WebView2Loader.dll", "b"}});
+    ASSERT_TRUE(executable) << executable.error().message;
+    EXPECT_EQ(*executable, dir.path() / "brindova.exe");
+    EXPECT_EQ(written_files(), (std::vector<std::string>{"WebView2Loader.dll", "brindova.exe"}));
+}
+
+TEST_F(Unpack, EncryptedEntryAnywhereFailsTheRun) {
+    auto executable = unpack({{"brindova.exe", "program"}, {"notes.txt", "secret", true}});
+    ASSERT_FALSE(executable);
+    EXPECT_TRUE(executable.error().message.starts_with("Erro no ZIP: ")) << executable.error().message;
+}
+
+TEST_F(Unpack, OnlyTheLoaderLibraryIsNoPackage) {
+    auto executable = unpack({{"WebView2Loader.dll", "loader"}});
+    ASSERT_FALSE(executable);
+    EXPECT_EQ(executable.error().message, "brindova.exe não encontrado no ZIP.");
+    EXPECT_EQ(read_file(dir.path() / "WebView2Loader.dll"), "loader");
+}
+
+TEST_F(Unpack, EmptyArchiveIsNoPackage) {
+    auto executable = unpack({});
+    ASSERT_FALSE(executable);
+    EXPECT_EQ(executable.error().message, "brindova.exe não encontrado no ZIP.");
+}
+
+TEST_F(Unpack, DataThatIsNoArchiveOrLostItsEnd) {
+    const std::string archive = build_zip({{"brindova.exe", "program"}});
+    for (const std::string& bytes : {std::string("<html>not found</html>"),
+                                     archive.substr(0, archive.size() - 1)}) {
+        auto executable = unpack_update_package(bytes, dir.path(), WINDOWS);
+        ASSERT_FALSE(executable);
+        EXPECT_TRUE(executable.error().message.starts_with("ZIP inválido: "))
+            << executable.error().message;
+    }
+}
+
+TEST_F(Unpack, DamagedDataFailsWhileWriting) {
+    std::string bytes = build_zip({{"brindova.exe", "the new program", false, true}});
+    const std::size_t at = bytes.find("the new program");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'T';  // the stored checksum no longer matches
+    auto executable = unpack_update_package(bytes, dir.path(), WINDOWS);
+    ASSERT_FALSE(executable);
+    EXPECT_TRUE(executable.error().message.starts_with("Erro gravando brindova.exe: "))
+        << executable.error().message;
+}
+
+TEST_F(Unpack, LinuxPackageTakesItsOwnExecutableOnly) {
+    auto executable = unpack({{"brindova-0.2.0/brindova", "elf"},
+                              {"brindova-0.2.0/brindova.exe", "exe"},
+                              {"brindova-0.2.0/WebView2Loader.dll", "dll"}},
+                             platform::LINUX_UPDATE_PACKAGE);
+    ASSERT_TRUE(executable) << executable.error().message;
+    EXPECT_EQ(written_files(), (std::vector<std::string>{"brindova"}));
+
+    auto missing = unpack({{"brindova.exe", "exe"}}, platform::LINUX_UPDATE_PACKAGE);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, "brindova não encontrado no ZIP.");
+}
+
+}  // namespace
+}  // namespace brindova::updater

@@ -1,0 +1,117 @@
+// The release check against a local HTTPS server whose certificate comes from
+// a test authority trusted only by these tests.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "updater/update_check.h"
+#include "updater_test_support.h"
+
+namespace brindova::updater {
+namespace {
+
+using testing::TestHttpsServer;
+
+const std::string GOOD_FEED =
+    R"([{"id":3,"tag_name":"v0.2.0","draft":false,"prerelease":false,"assets":[)"
+    R"({"name":"Brindova-0.2.0-windows-x86_64.zip","browser_download_url":"https://dl/w.zip"},)"
+    R"({"name":"Brindova-0.2.0-linux-x86_64.zip","browser_download_url":"https://dl/l.zip"}]},)"
+    R"({"id":2,"tag_name":"v0.1.6","draft":false,"prerelease":false,"assets":[]}])";
+
+class UpdateCheckOverHttps : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.started()) << "test HTTPS server did not start"; }
+
+    UpdateCheckReport check(const std::string& path, std::uint64_t timeout_secs = 15) {
+        CheckSetup setup;
+        setup.feed_url = server.url(path);
+        setup.asset_suffix = "-windows-x86_64.zip";
+        setup.timeout_secs = timeout_secs;
+        setup.trusted_ca_file = server.trusted_ca();
+        return check_for_update(setup);
+    }
+
+    static std::string failure(const UpdateCheckReport& report) {
+        const auto* failed = std::get_if<CheckFailed>(&report);
+        return failed ? failed->message : std::string("(no failure)");
+    }
+
+    TestHttpsServer server;
+};
+
+TEST_F(UpdateCheckOverHttps, GoodFeedSentCompressedOffersTheRelease) {
+    server.serve("releases.json", GOOD_FEED);
+    // The gzip route answers only when the client offers gzip.
+    EXPECT_EQ(check("/gzip/releases.json"), UpdateCheckReport(CheckAvailable{{"0.2.0", "https://dl/w.zip"}}));
+    EXPECT_EQ(check("/releases.json"), UpdateCheckReport(CheckAvailable{{"0.2.0", "https://dl/w.zip"}}));
+}
+
+TEST_F(UpdateCheckOverHttps, EmptyFeedIsUpToDate) {
+    server.serve("empty.json", "[]\n");
+    EXPECT_EQ(check("/empty.json"), UpdateCheckReport(CheckUpToDate{}));
+}
+
+TEST_F(UpdateCheckOverHttps, ErrorStatusFailsTheRequestNamingAddressAndStatus) {
+    const std::string message = failure(check("/status/404"));
+    EXPECT_TRUE(message.starts_with("Falha ao consultar atualizações: ")) << message;
+    EXPECT_NE(message.find(server.url("/status/404")), std::string::npos) << message;
+    EXPECT_NE(message.find("404"), std::string::npos) << message;
+}
+
+TEST_F(UpdateCheckOverHttps, HtmlPageWithStatus200IsAnInvalidFeed) {
+    server.serve("page.html", "<!DOCTYPE html>\n<html><body>Gitea</body></html>\n");
+    const std::string message = failure(check("/page.html"));
+    EXPECT_TRUE(message.starts_with("Resposta inválida de releases: ")) << message;
+    EXPECT_NE(message.find("line 1 column 1"), std::string::npos) << message;
+}
+
+TEST_F(UpdateCheckOverHttps, ServerSilentPastTheLimitFailsTheRequest) {
+    const std::string message = failure(check("/stall-head", 1));
+    EXPECT_TRUE(message.starts_with("Falha ao consultar atualizações: ")) << message;
+    EXPECT_NE(message.find("timed out"), std::string::npos) << message;
+}
+
+TEST_F(UpdateCheckOverHttps, BodyStalledPastTheLimitIsAnInvalidFeed) {
+    const std::string message = failure(check("/stall-body", 1));
+    EXPECT_TRUE(message.starts_with("Resposta inválida de releases: ")) << message;
+    EXPECT_NE(message.find("timed out"), std::string::npos) << message;
+}
+
+TEST_F(UpdateCheckOverHttps, CertificateFromAnotherAuthorityIsRefused) {
+    server.serve("releases.json", GOOD_FEED);
+    CheckSetup setup;
+    setup.feed_url = server.url("/releases.json");
+    setup.trusted_ca_file = server.other_ca();
+    const std::string message = failure(check_for_update(setup));
+    EXPECT_TRUE(message.starts_with("Falha ao consultar atualizações: ")) << message;
+    EXPECT_NE(message.find("certificate"), std::string::npos) << message;
+}
+
+TEST_F(UpdateCheckOverHttps, HostNameMustMatchTheCertificate) {
+    server.serve("releases.json", GOOD_FEED);
+    CheckSetup setup;
+    std::string url = server.url("/releases.json");
+    url.replace(url.find("127.0.0.1"), 9, "localhost");  // the certificate names only 127.0.0.1
+    setup.feed_url = url;
+    setup.trusted_ca_file = server.trusted_ca();
+    const std::string message = failure(check_for_update(setup));
+    EXPECT_TRUE(message.starts_with("Falha ao consultar atualizações: ")) << message;
+}
+
+TEST_F(UpdateCheckOverHttps, SendsTheProductUserAgentAndIgnoresProxyVariables) {
+    // ctest runs this binary with proxy variables pointing at a closed port.
+    server.serve("empty.json", "[]");
+    EXPECT_EQ(check("/empty.json"), UpdateCheckReport(CheckUpToDate{}));
+    EXPECT_EQ(server.received_user_agents(), "Brindova/0.1.6\n");
+}
+
+TEST_F(UpdateCheckOverHttps, RedirectsAreFollowed) {
+    server.serve("releases.json", GOOD_FEED);
+    EXPECT_EQ(check("/redirect?to=" + server.url("/releases.json")),
+              UpdateCheckReport(CheckAvailable{{"0.2.0", "https://dl/w.zip"}}));
+}
+
+}  // namespace
+}  // namespace brindova::updater

@@ -1,0 +1,19 @@
+#pragma once
+
+// Builds ZIP archives in memory for the updater tests (written by libzip).
+
+#include <string>
+#include <vector>
+
+namespace brindova::updater::testing {
+
+struct ZipEntrySpec {
+    std::string name;     // a name ending in "/" makes a folder entry
+    std::string content;
+    bool encrypted = false;
+    bool stored = false;  // stored instead of deflated
+};
+
+std::string build_zip(const std::vector<ZipEntrySpec>& entries);
+
+}  // namespace brindova::updater::testing
