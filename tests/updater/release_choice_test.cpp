@@ -6,6 +6,7 @@
 
 #include "platform/update_package.h"
 #include "updater/update_check.h"
+#include "updater_test_support.h"
 
 namespace brindova::updater {
 namespace {

@@ -5,8 +5,24 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
+
+#include "updater/update_workers.h"
+
+namespace brindova::updater {
+
+// Readable reports in test failures.
+inline void PrintTo(const CheckAvailable& report, std::ostream* out) {
+    *out << "Available(" << report.release.version << ", " << report.release.windows_zip_url << ")";
+}
+inline void PrintTo(const CheckUpToDate&, std::ostream* out) { *out << "UpToDate"; }
+inline void PrintTo(const CheckFailed& report, std::ostream* out) {
+    *out << "Failed(" << report.message << ")";
+}
+
+}  // namespace brindova::updater
 
 namespace brindova::updater::testing {
 
