@@ -219,3 +219,11 @@ test('eco pauses videos, and a player that refuses to pause does not stop the re
   assert.deepEqual(state, { before: false, afterEco: true, afterRestore: true });
   assert.deepEqual(errors, []);
 });
+
+test('installed into a document that has finished loading, it strips at once', async () => {
+  const { page } = await harness.openPage('/frames', { pageScript: false });
+  await page.evaluate((script) => (0, eval)(script), PAGE_SCRIPT);
+  const states = await frameStates(page);
+  assert.equal(states.youtube.src, 'about:blank');
+  assert.equal(states.plain.src, FRAMES.plain);
+});
