@@ -4,6 +4,7 @@
 // pixel space, each with the pixels it may touch.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -48,12 +49,16 @@ struct Texture {
 };
 
 // Nearest texel for a texture coordinate: texel i covers [i, i + 1) / size;
-// coordinates outside [0, 1] clamp to the edge.
-inline std::int32_t texel_index(float coordinate, std::int32_t size) {
-    const float scaled = coordinate * static_cast<float>(size);
-    if (!(scaled >= 0.0f)) return 0;  // also NaN
-    if (scaled >= static_cast<float>(size)) return size - 1;
-    return static_cast<std::int32_t>(scaled);
+// coordinates outside [0, 1] clamp to the edge. The coordinate is first
+// rounded to 1/256 of a texel, as GPUs do, so that a pixel centre that falls
+// on a texel boundary picks the same texel however the coordinate was
+// interpolated.
+inline std::int32_t texel_index(double coordinate, std::int32_t size) {
+    const double subtexels = std::floor(coordinate * static_cast<double>(size) * 256.0 + 0.5);
+    if (!(subtexels >= 0.0)) return 0;  // also NaN
+    const double texel = std::floor(subtexels / 256.0);
+    if (texel >= static_cast<double>(size)) return size - 1;
+    return static_cast<std::int32_t>(texel);
 }
 
 // A triangle after set-up: integer edge functions for coverage and plane

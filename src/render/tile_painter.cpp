@@ -40,7 +40,7 @@ void paint_fill(const Shape& shape, const IRect& area, const PixelTarget& target
 }
 
 std::int32_t texel_of(double origin, double step, std::int32_t pixel, std::int32_t size) {
-    return texel_index(static_cast<float>(origin + step * (static_cast<double>(pixel) + 0.5)), size);
+    return texel_index(origin + step * (static_cast<double>(pixel) + 0.5), size);
 }
 
 void paint_textured_rect(const Shape& shape, const IRect& area, const PixelTarget& target) {
@@ -119,10 +119,12 @@ std::uint32_t channel(float v) { return static_cast<std::uint32_t>(std::clamp(v 
 void paint_shaded_span(const Shape& shape, const Triangle& tri, std::uint32_t* dst, std::int32_t y, Span span) {
     const double dy = static_cast<double>(y) + 0.5 - tri.oy;
     const double dx = static_cast<double>(span.first) + 0.5 - tri.ox;
+    std::array<double, 6> start_exact{};
     std::array<float, 6> start{};
     for (std::size_t k = 0; k < 6; ++k) {
-        start[k] = static_cast<float>(static_cast<double>(tri.base[k]) + static_cast<double>(tri.ddy[k]) * dy +
-                                      static_cast<double>(tri.ddx[k]) * dx);
+        start_exact[k] = static_cast<double>(tri.base[k]) + static_cast<double>(tri.ddy[k]) * dy +
+                         static_cast<double>(tri.ddx[k]) * dx;
+        start[k] = static_cast<float>(start_exact[k]);
     }
     const Texture* tex = shape.texture;
     const std::int32_t count = span.last - span.first;
@@ -132,8 +134,9 @@ void paint_shaded_span(const Shape& shape, const Triangle& tri, std::uint32_t* d
                               (channel(start[2] + tri.ddx[2] * fi) << 16) |
                               (channel(start[1] + tri.ddx[1] * fi) << 8) | channel(start[0] + tri.ddx[0] * fi);
         if (tex != nullptr) {
-            const float u = start[4] + tri.ddx[4] * fi;
-            const float v = start[5] + tri.ddx[5] * fi;
+            // Texture coordinates in double: a texel boundary is a hard edge.
+            const double u = start_exact[4] + static_cast<double>(tri.ddx[4]) * static_cast<double>(i);
+            const double v = start_exact[5] + static_cast<double>(tri.ddx[5]) * static_cast<double>(i);
             color = modulate(color, tex->texel(texel_index(u, tex->width), texel_index(v, tex->height)));
         }
         const std::uint32_t a = color >> 24;
