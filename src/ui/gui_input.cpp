@@ -207,8 +207,8 @@ GuiInput::Applied GuiInput::apply_to(ImGuiIO& io) {
     return applied;
 }
 
-void GuiInput::finish_pass(ImGuiIO& io, int imgui_cursor) {
-    wants_keyboard_input_ = io.WantTextInput;
+void GuiInput::finish_pass(bool text_field_focused, int imgui_cursor) {
+    wants_keyboard_input_ = text_field_focused;
     if (!window_) return;
     const platform::CursorShape shape = cursor_shape(imgui_cursor);
     if (cursor_shown_ != shape) {

@@ -43,7 +43,7 @@ public:
         bool settle = false;           // a button or key changed: draw once more
     };
     Applied apply_to(ImGuiIO& io);
-    void finish_pass(ImGuiIO& io, int imgui_cursor);
+    void finish_pass(bool text_field_focused, int imgui_cursor);
     platform::Window& window() const { return *window_; }
     // Storage that keeps clipboard text alive for ImGui between calls.
     std::string& clipboard_buffer() { return clipboard_buffer_; }

@@ -18,10 +18,6 @@ void set_clipboard_text(void* user_data, const char* text) {
     static_cast<GuiInput*>(user_data)->window().set_clipboard_text(text != nullptr ? text : "");
 }
 
-bool any_mouse_button_down(const ImGuiIO& io) {
-    return std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; });
-}
-
 }  // namespace
 
 GuiPassOutput run_gui_pass(GuiContext& context, GuiInput& input, const GuiPassFrame& frame,
@@ -44,15 +40,18 @@ GuiPassOutput run_gui_pass(GuiContext& context, GuiInput& input, const GuiPassFr
 
     GuiPassOutput output;
     output.result = root();
-    const bool pressing = ImGui::IsAnyItemActive() && any_mouse_button_down(io);
     const int cursor = ImGui::GetMouseCursor();
     ImGui::Render();
-    input.finish_pass(io, cursor);
+    // What a text field asked for during this pass; ImGui itself publishes it
+    // in io only with the next frame.
+    const bool text_input = ImGui::GetCurrentContext()->WantTextInputNextFrame == 1;
+    input.finish_pass(text_input, cursor);
 
     output.draw_data = ImGui::GetDrawData();
     output.font_texture = context.font_texture();
-    output.repaint_now = output.result.repaint_requested || applied.events_left || applied.settle ||
-                         pressing;
+    // Nothing here animates: while a button is held or a value dragged, every
+    // change comes with a new input event, which asks for its own frame.
+    output.repaint_now = output.result.repaint_requested || applied.events_left || applied.settle;
     return output;
 }
 

@@ -83,7 +83,7 @@ UiFrameResult ui_frame(const UiFrameInput& input, UiEditing& editing) {
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::to_imgui_vec(PANEL_FILL));
     constexpr ImGuiWindowFlags CENTRAL_PANEL_FLAGS =
         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
+        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus |
         ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing;
     ImGui::Begin("##central_panel", nullptr, CENTRAL_PANEL_FLAGS);
     ImGui::PopStyleColor();
