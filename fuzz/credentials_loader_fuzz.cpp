@@ -1,0 +1,52 @@
+// "credentials.json" loader, with a stand-in protection so that no key is
+// looked up: any text gives a list whose entries all survive a save and load.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "credentials/credentials_file.h"
+#include "fuzz_environment.h"
+
+namespace {
+
+class StandInProtector final : public brindova::platform::DataProtector {
+public:
+    static constexpr std::string_view prefix = "brindova-protected:fuzz:";
+
+    brindova::Result<std::string> protect(std::string_view secret) override {
+        return std::string(prefix) + std::string(secret);
+    }
+    brindova::Result<std::string> unprotect(std::string_view stored) override {
+        if (!stored.starts_with(prefix)) return brindova::make_error("other scheme");
+        return std::string(stored.substr(prefix.size()));
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    brindova::fuzz::isolate_from_user_files();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    StandInProtector protector;
+    const auto loaded = brindova::parse_credentials(text, protector);
+    for (const auto& entry : loaded) {
+        if (entry.origin.empty() || entry.password.empty()) std::abort();
+    }
+    const auto saved = brindova::serialize_credentials(loaded, protector);
+    if (!saved.ok()) std::abort();
+    const auto reloaded = brindova::parse_credentials(*saved, protector);
+    if (reloaded.size() != loaded.size()) std::abort();
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        if (reloaded[i].slot_id != loaded[i].slot_id || reloaded[i].username != loaded[i].username ||
+            reloaded[i].password != loaded[i].password) {
+            std::abort();
+        }
+    }
+    return 0;
+}
