@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "config/app_config_file.h"
-#include "fuzz_environment.h"
 
 namespace {
 
@@ -22,11 +21,6 @@ brindova::AppConfig as_saved(brindova::AppConfig config) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    brindova::fuzz::isolate_from_user_files();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

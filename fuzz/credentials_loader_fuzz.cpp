@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "credentials/credentials_file.h"
-#include "fuzz_environment.h"
 
 namespace {
 
@@ -25,11 +24,6 @@ public:
 };
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    brindova::fuzz::isolate_from_user_files();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/json_record_reader.h"
-#include "fuzz_environment.h"
 
 namespace {
 
@@ -46,11 +45,6 @@ brindova::json::Record<Release> release_record() {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    brindova::fuzz::isolate_from_user_files();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
