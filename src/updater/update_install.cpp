@@ -50,6 +50,19 @@ Result<std::filesystem::path> recreate_update_folder(const InstallSetup& setup) 
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return make_error("Erro criando pasta temp: " + error.message());
+    // The temporary folder may be shared with other users. The folder must be
+    // a real one that only this user can write to: otherwise someone else
+    // could swap the executable before the apply script copies it. Only the
+    // owner may change the permissions, so this also proves ownership.
+    const bool is_link = std::filesystem::is_symlink(folder, error);
+    if (error) return make_error("Erro criando pasta temp: " + error.message());
+    if (is_link) {
+        return make_error("Erro criando pasta temp: " + utf8_from_path(folder) +
+                          " é um link simbólico");
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+    if (error) return make_error("Erro criando pasta temp: " + error.message());
     return folder;
 }
 

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <variant>
 #include <string>
 #include <vector>
 
 #include "updater/update_install.h"
+#include "updater/update_workers.h"
 #include "updater_test_support.h"
 #include "zip_builder.h"
 
@@ -70,6 +75,19 @@ TEST_F(InstallOverHttps, GoodPackageIsUnpackedAndItsScriptStarted) {
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, "cmd");
     EXPECT_EQ(started[0].arguments, (std::vector<std::string>{"/C", script.string()}));
+}
+
+TEST_F(InstallOverHttps, UpdateFolderPlantedAsALinkIsReplacedByAPrivateFolder) {
+    TempDir elsewhere;
+    write_file(elsewhere.path() / "keep.txt", "not ours to remove");
+    std::filesystem::create_directory_symlink(elsewhere.path(), update_folder());
+    server.serve("pkg.zip", build_zip({{"brindova.exe", "new program"}}));
+    ASSERT_TRUE(install(server.url("/pkg.zip")));
+
+    EXPECT_FALSE(std::filesystem::is_symlink(update_folder()));
+    EXPECT_EQ(read_file(elsewhere.path() / "keep.txt"), "not ours to remove");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / "brindova.exe"));
+    EXPECT_EQ(std::filesystem::status(update_folder()).permissions(), std::filesystem::perms::owner_all);
 }
 
 TEST_F(InstallOverHttps, PackageWithoutLoaderLibraryGivesTheSevenLineScript) {
@@ -147,6 +165,36 @@ TEST_F(InstallOverHttps, BodyIsCutAfterOneHundredMebibytes) {
     const Status cut = install(server.url("/longer.zip"));
     ASSERT_FALSE(cut);
     EXPECT_TRUE(cut.error().message.starts_with("ZIP inválido: ")) << cut.error().message;
+}
+
+}  // namespace
+}  // namespace brindova::updater
+
+namespace brindova::updater {
+namespace {
+
+TEST(InstallWorker, ReportsOnceFromItsOwnThread) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<UpdateInstallReport> reports;
+    std::thread::id reporter;
+    spawn_update_install({"0.2.0", "http://127.0.0.1:1/brindova-0.2.0-linux-x86_64.zip"},
+                         [&](UpdateInstallReport report) {
+                             std::lock_guard lock(mutex);
+                             reports.push_back(std::move(report));
+                             reporter = std::this_thread::get_id();
+                             changed.notify_all();
+                         });
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return !reports.empty(); }));
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // room for a second report
+    lock.lock();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reporter, std::this_thread::get_id());
+    const auto* failed = std::get_if<InstallFailed>(&reports[0]);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(failed->message.starts_with("Falha ao baixar atualização: ")) << failed->message;
 }
 
 }  // namespace
