@@ -145,7 +145,9 @@ TEST_F(SlotCallbacks, ReportingAfterTheProgramEndedIsANoOp) {
     browser().post_message("shortcut:1");
     browser().page_load(PageLoadKind::Finished, "https://a.test");
     EXPECT_TRUE(browser().navigation_starting("https://a.test"));
-    EXPECT_FALSE(channel.receiver.try_receive());
+    // Every report still tried the proxy and simply failed there.
+    EXPECT_EQ(loop.wake_count(), 4u);
+    EXPECT_FALSE(proxy.send_event(app_event::UpToDate{}));
 }
 
 TEST_F(SlotCallbacks, AReleasedBrowserReportsNothingMore) {
