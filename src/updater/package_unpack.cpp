@@ -7,13 +7,12 @@
 #include <string>
 #include <system_error>
 
+#include "common/text.h"
 #include "platform/zip_archive.h"
 #include "updater/utf8_path.h"
 
 namespace brindova::updater {
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string last_errno_text(int error) {
     if (error == 0) return "erro de E/S";
@@ -57,11 +56,7 @@ Status extract_entry(platform::ZipEntryReader& entry, const std::filesystem::pat
 }  // namespace
 
 bool equals_ignoring_ascii_case(std::string_view name, std::string_view wanted) {
-    if (name.size() != wanted.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (ascii_lower(name[i]) != ascii_lower(wanted[i])) return false;
-    }
-    return true;
+    return name.size() == wanted.size() && text::ascii_lower(name) == text::ascii_lower(wanted);
 }
 
 bool is_app_exe_name(std::string_view name) {

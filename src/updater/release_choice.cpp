@@ -1,5 +1,6 @@
 #include <string>
 
+#include "common/text.h"
 #include "updater/app_version.h"
 #include "updater/release_feed.h"
 #include "updater/version.h"
@@ -7,23 +8,17 @@
 namespace brindova::updater {
 namespace {
 
-// Lower-cases the parts of a UTF-8 text that can lower-case to ASCII: the
-// letters A to Z and the Kelvin sign (U+212A, which lower-cases to "k"). Every
-// other character lower-cases to a non-ASCII one, so this decides "ends with"
-// for an ASCII suffix exactly as full Unicode lower-casing would.
-std::string lower_for_ascii_match(std::string_view text) {
+// Lower-cases what can lower-case to ASCII: the letters A to Z and the Kelvin
+// sign (U+212A, which lower-cases to "k"). Other characters lower-case to
+// non-ASCII text (U+0130 to "i" plus a combining dot, which cannot end an
+// ASCII suffix), so "ends with" an ASCII suffix is decided exactly as full
+// Unicode lower-casing would decide it.
+std::string lower_for_ascii_match(std::string_view name) {
     constexpr std::string_view KELVIN_SIGN = "\xE2\x84\xAA";
-    std::string lowered;
-    lowered.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.substr(i).starts_with(KELVIN_SIGN)) {
-            lowered.push_back('k');
-            i += KELVIN_SIGN.size() - 1;
-            continue;
-        }
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        lowered.push_back(c);
+    std::string lowered = text::ascii_lower(name);
+    for (std::size_t at = lowered.find(KELVIN_SIGN); at != std::string::npos;
+         at = lowered.find(KELVIN_SIGN, at + 1)) {
+        lowered.replace(at, KELVIN_SIGN.size(), "k");
     }
     return lowered;
 }

@@ -1,39 +1,12 @@
 #include "updater/version.h"
 
-#include <array>
 #include <charconv>
 #include <system_error>
 
+#include "common/text.h"
+
 namespace brindova::updater {
 namespace {
-
-// Code points with the Unicode White_Space property, as UTF-8.
-constexpr std::array<std::string_view, 25> WHITE_SPACE = {
-    "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
-    "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-    "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80"};
-
-std::size_t white_space_prefix(std::string_view text) {
-    for (std::string_view space : WHITE_SPACE) {
-        if (text.starts_with(space)) return space.size();
-    }
-    return 0;
-}
-
-std::size_t white_space_suffix(std::string_view text) {
-    for (std::string_view space : WHITE_SPACE) {
-        if (text.ends_with(space)) return space.size();
-    }
-    return 0;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-    while (std::size_t n = white_space_prefix(text)) text.remove_prefix(n);
-    while (std::size_t n = white_space_suffix(text)) text.remove_suffix(n);
-    return text;
-}
 
 // A non-empty run of ASCII digits that fits in 64 bits.
 std::optional<std::uint64_t> parse_number(std::string_view piece) {
@@ -49,15 +22,15 @@ std::optional<std::uint64_t> parse_number(std::string_view piece) {
 
 }  // namespace
 
-std::optional<Version> parse_version(std::string_view text) {
-    text = trim_white_space(text);
-    while (!text.empty() && (text.front() == 'v' || text.front() == 'V')) text.remove_prefix(1);
-    text = text.substr(0, text.find_first_of("-+"));
+std::optional<Version> parse_version(std::string_view tag) {
+    std::string_view core = text::trim_white_space(tag);
+    while (!core.empty() && (core.front() == 'v' || core.front() == 'V')) core.remove_prefix(1);
+    core = core.substr(0, core.find_first_of("-+"));
 
-    const std::size_t first_dot = text.find('.');
+    const std::size_t first_dot = core.find('.');
     if (first_dot == std::string_view::npos) return std::nullopt;
-    const std::string_view major_piece = text.substr(0, first_dot);
-    std::string_view rest = text.substr(first_dot + 1);
+    const std::string_view major_piece = core.substr(0, first_dot);
+    std::string_view rest = core.substr(first_dot + 1);
     const std::size_t second_dot = rest.find('.');
     const std::string_view minor_piece = rest.substr(0, second_dot);
 

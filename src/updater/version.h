@@ -20,7 +20,7 @@ struct Version {
 
 // Reads "v1.2", "1.2.3-rc.1", "01.002.0003" and the like; nothing when the text
 // holds no version. Pre-release and build parts are dropped.
-std::optional<Version> parse_version(std::string_view text);
+std::optional<Version> parse_version(std::string_view tag);
 
 // a is newer than b when it is greater, major first; equal versions are not.
 bool is_newer(const Version& a, const Version& b);
