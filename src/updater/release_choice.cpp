@@ -15,11 +15,15 @@ namespace {
 // Unicode lower-casing would decide it.
 std::string lower_for_ascii_match(std::string_view name) {
     constexpr std::string_view KELVIN_SIGN = "\xE2\x84\xAA";
-    std::string lowered = text::ascii_lower(name);
-    for (std::size_t at = lowered.find(KELVIN_SIGN); at != std::string::npos;
-         at = lowered.find(KELVIN_SIGN, at + 1)) {
-        lowered.replace(at, KELVIN_SIGN.size(), "k");
+    const std::string ascii_lowered = text::ascii_lower(name);
+    std::string_view rest = ascii_lowered;
+    std::string lowered;
+    for (std::size_t at = rest.find(KELVIN_SIGN); at != std::string_view::npos;
+         at = rest.find(KELVIN_SIGN)) {
+        lowered.append(rest.substr(0, at)).push_back('k');
+        rest.remove_prefix(at + KELVIN_SIGN.size());
     }
+    lowered.append(rest);
     return lowered;
 }
 

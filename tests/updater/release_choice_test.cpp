@@ -123,6 +123,17 @@ TEST(ReleaseChoice, UsesThePlatformsSuffix) {
     EXPECT_EQ(evaluate(feed, WINDOWS), offered("0.2.0", "https://w"));
 }
 
+TEST(ReleaseChoice, SuffixMatchFollowsUnicodeLowerCasing) {
+    // The Kelvin sign lower-cases to "k"; the dotted capital I to "i" and a
+    // combining dot.
+    const std::string feed = "[" +
+                             release("0.2.0", false, false,
+                                     asset("a-\xE2\x84\xAAit.zip", "https://k") + "," +
+                                         asset("a-k\xC4\xB0t.zip", "https://i")) +
+                             "]";
+    EXPECT_EQ(evaluate(feed, "-kit.zip"), offered("0.2.0", "https://k"));
+}
+
 struct RejectCase {
     std::string what;
     std::string feed;
