@@ -38,6 +38,8 @@ std::vector<char> read_font_file(const std::filesystem::path& path) {
 
 }  // namespace
 
+float font_points_of(FontSize size) { return FONT_POINTS[static_cast<std::size_t>(size)]; }
+
 GuiContext::GuiContext(std::optional<std::filesystem::path> font_file)
     : font_file_(std::move(font_file)) {
     ImGuiContext* previous = ImGui::GetCurrentContext();

@@ -17,6 +17,8 @@ namespace brindova::ui {
 // Text sizes the interface uses, in logical points.
 enum class FontSize : std::uint8_t { Small10, Small11, Body12, Large14, Default };
 inline constexpr float DEFAULT_FONT_POINTS = 13.0f;
+// The size in logical points of each FontSize.
+float font_points_of(FontSize size);
 
 struct FontTexture {
     const std::uint8_t* alpha8 = nullptr;  // one coverage byte per texel

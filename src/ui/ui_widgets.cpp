@@ -6,8 +6,6 @@
 namespace brindova::ui {
 namespace {
 
-constexpr std::array<float, 5> FONT_POINTS{10.0f, 11.0f, 12.0f, 14.0f, DEFAULT_FONT_POINTS};
-
 Color from_imgui_vec(const ImVec4& v) {
     const auto channel = [](float c) {
         return static_cast<Color>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -32,8 +30,6 @@ ImVec4 to_imgui_vec(Color color) {
 ImU32 to_imgui(Color color) { return ImGui::ColorConvertFloat4ToU32(to_imgui_vec(color)); }
 
 Color theme_text_color() { return from_imgui_vec(ImGui::GetStyle().Colors[ImGuiCol_Text]); }
-
-float font_points(FontSize size) { return FONT_POINTS[static_cast<std::size_t>(size)]; }
 
 ImFont* font_of(FontSize size) {
     const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
@@ -82,7 +78,7 @@ void record(UiRun& run, ProbeControl control, std::string_view caption, ImVec2 p
     item.rect = {pos.x, pos.y, size.x, size.y};
     item.text_color = text_color;
     item.fill_color = fill;
-    item.font_size = font_points(font);
+    item.font_size = font_points_of(font);
     run.probe->add(std::move(item));
 }
 

@@ -105,7 +105,6 @@ public:
     ClipScope& operator=(const ClipScope&) = delete;
 };
 
-float font_points(FontSize size);
 
 // An identity for a per-slot control, e.g. "max2".
 inline std::string numbered(const char* prefix, std::size_t slot) { return prefix + std::to_string(slot); }

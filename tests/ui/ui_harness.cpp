@@ -27,7 +27,7 @@ UiEditing UiHarness::editing() {
 ui::GuiPassOutput UiHarness::frame() {
     const UiFrameInput input = frame_input();
     UiEditing edit = editing();
-    return ui::run_gui_pass(context_, input_, ui::GuiPassFrame{width, height, 1.0f},
+    return ui::run_gui_pass(context_, input_, ui::GuiPassFrame{width, height, pixels_per_point},
                             [&] { return ui_frame(input, edit); });
 }
 
@@ -90,7 +90,8 @@ void UiHarness::set_modifiers(bool control) {
 void UiHarness::window_focus(bool focused) { input_.on_event(platform::Focused{focused}); }
 
 UiActions UiHarness::click(const ProbeItem& item) {
-    move_to(item.rect.x + item.rect.width * 0.5f, item.rect.y + item.rect.height * 0.5f);
+    move_to((item.rect.x + item.rect.width * 0.5f) * pixels_per_point,
+            (item.rect.y + item.rect.height * 0.5f) * pixels_per_point);
     press(true);
     press(false);
     return settle();

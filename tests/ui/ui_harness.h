@@ -32,6 +32,7 @@ public:
     std::array<bool, SLOT_COUNT> has_saved_logins{};
     float width;
     float height;
+    float pixels_per_point = 1.0f;
 
     // The editing state, as the App holds it.
     std::optional<std::size_t> color_editor_slot;
@@ -56,7 +57,7 @@ public:
     bool shows(std::string_view caption) const { return probe_.find(caption) != nullptr; }
 
     // Input, queued as window events; run frames to deliver it.
-    void move_to(float x, float y);
+    void move_to(float x, float y);  // physical pixels
     void press(bool down);
     void key(platform::Key key, std::string text = {});
     void type(std::string_view text);
