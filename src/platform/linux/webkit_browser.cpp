@@ -1,0 +1,349 @@
+#include "platform/linux/webkit_browser.h"
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/linux/gtk_main_window.h"
+#include "platform/linux/webkit_bridge_scripts.h"
+
+namespace brindova::platform::linux_gtk {
+namespace {
+
+// Hidden views stay mapped but are moved this far beyond the window's left
+// edge: an unmapped view stops the page's animation frames and timers
+// altogether, while an off-screen one keeps running at the rate its page
+// script chooses for hidden slots.
+constexpr int kOffscreenMargin = 64;
+
+class WebKitBrowserContext final : public BrowserContext {
+public:
+    explicit WebKitBrowserContext(WebKitWebContext* context) : context_(context) {}
+    ~WebKitBrowserContext() override { g_object_unref(context_); }
+    WebKitBrowserContext(const WebKitBrowserContext&) = delete;
+    WebKitBrowserContext& operator=(const WebKitBrowserContext&) = delete;
+
+    WebKitWebContext* get() const { return context_; }
+
+private:
+    WebKitWebContext* context_;
+};
+
+std::string error_text(GError* error, std::string_view fallback) {
+    std::string text = error != nullptr ? error->message : std::string(fallback);
+    if (error != nullptr) g_error_free(error);
+    return text;
+}
+
+Status check_address(const std::string& url) {
+    GError* error = nullptr;
+    if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, &error)) {
+        return make_error("invalid address \"" + url + "\": " + error_text(error, "not a URI"));
+    }
+    return ok_status();
+}
+
+std::string current_uri(WebKitWebView* view) {
+    const gchar* uri = webkit_web_view_get_uri(view);
+    return uri != nullptr ? uri : "";
+}
+
+class WebKitBrowser final : public Browser {
+public:
+    WebKitBrowser(std::shared_ptr<GtkMainWindow> window, BrowserSetup setup)
+        : window_(std::move(window)),
+          callbacks_(std::move(setup.callbacks)),
+          bounds_(setup.bounds),
+          visible_(setup.visible),
+          allow_clipboard_read_(setup.allow_clipboard_read) {}
+
+    ~WebKitBrowser() override {
+        if (content_manager_ != nullptr) {
+            g_signal_handlers_disconnect_by_data(content_manager_, this);
+            g_object_unref(content_manager_);
+        }
+        if (view_ != nullptr) {
+            g_signal_handlers_disconnect_by_data(view_, this);
+            window_->remove_child_view(GTK_WIDGET(view_));
+            gtk_widget_destroy(GTK_WIDGET(view_));
+            g_object_unref(view_);
+        }
+    }
+    WebKitBrowser(const WebKitBrowser&) = delete;
+    WebKitBrowser& operator=(const WebKitBrowser&) = delete;
+
+    Status build(WebKitBrowserContext& context, const BrowserSetup& setup, const WebEnginePolicy& policy);
+
+    Status set_visible(bool visible) override {
+        visible_ = visible;
+        apply_place();
+        return ok_status();
+    }
+    Status set_bounds(LogicalBounds bounds) override {
+        bounds_ = bounds;
+        apply_place();
+        return ok_status();
+    }
+    Status set_zoom(double zoom) override {
+        if (!(zoom > 0.0)) return make_error("zoom factor must be positive");
+        webkit_web_view_set_zoom_level(view_, zoom);
+        return ok_status();
+    }
+    Status set_muted(bool muted) override {
+        webkit_web_view_set_is_muted(view_, muted ? TRUE : FALSE);
+        return ok_status();
+    }
+    Status set_memory_target(MemoryTarget) override {
+        return make_error("unsupported: WebKitGTK has no memory usage target");
+    }
+    Status navigate(std::string_view url) override {
+        const std::string address(url);
+        if (auto valid = check_address(address); !valid) return valid;
+        webkit_web_view_load_uri(view_, address.c_str());
+        return ok_status();
+    }
+    Status reload() override {
+        webkit_web_view_reload(view_);
+        return ok_status();
+    }
+    Status go_back() override {
+        if (!webkit_web_view_can_go_back(view_)) return make_error("no earlier page in the history");
+        webkit_web_view_go_back(view_);
+        return ok_status();
+    }
+    Status evaluate_script(std::string_view script) override {
+        webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+        return ok_status();
+    }
+    Status focus() override {
+        if (!committed_) return make_error("the page has not been shown yet");
+        gtk_widget_grab_focus(GTK_WIDGET(view_));
+        return ok_status();
+    }
+    Status give_focus_to_parent() override {
+        window_->focus_own_area();
+        return ok_status();
+    }
+
+private:
+    void apply_place();
+    void on_load_changed(WebKitLoadEvent event);
+
+    static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
+    static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer self) noexcept;
+    static GtkWidget* create_window(WebKitWebView*, WebKitNavigationAction* action, gpointer self) noexcept;
+    static gboolean permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                       gpointer self) noexcept;
+    static void script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                               gpointer self) noexcept;
+
+    std::shared_ptr<GtkMainWindow> window_;
+    BrowserCallbacks callbacks_;
+    LogicalBounds bounds_;
+    bool visible_;
+    bool allow_clipboard_read_;
+    bool committed_ = false;
+    WebKitWebView* view_ = nullptr;
+    WebKitUserContentManager* content_manager_ = nullptr;
+};
+
+void add_user_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
+    WebKitUserScript* script =
+        world == nullptr
+            ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+            : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+bool wants_autoplay(const BrowserSetup& setup) {
+    return setup.autoplay_without_gesture ||
+           setup.additional_browser_arguments.find("--autoplay-policy=no-user-gesture-required") !=
+               std::string::npos;
+}
+
+Status WebKitBrowser::build(WebKitBrowserContext& context, const BrowserSetup& setup,
+                            const WebEnginePolicy& policy) {
+    if (auto valid = check_address(setup.start_url); !valid) return valid;
+
+    content_manager_ = webkit_user_content_manager_new();
+    if (!webkit_user_content_manager_register_script_message_handler_in_world(
+            content_manager_, kIpcHandlerName, kIpcWorldName)) {
+        return make_error("WebKit refused the message handler");
+    }
+    g_signal_connect(content_manager_, "script-message-received::ipc", G_CALLBACK(script_message), this);
+    add_user_script(content_manager_, isolated_world_bridge_script(), kIpcWorldName);
+    add_user_script(content_manager_, page_world_bridge_script(), nullptr);
+    if (!setup.page_script.empty()) add_user_script(content_manager_, setup.page_script, nullptr);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, wants_autoplay(setup) ? FALSE : TRUE);
+    if (policy.acceleration_off) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    WebKitWebsitePolicies* website_policies = webkit_website_policies_new_with_policies(
+        "autoplay", wants_autoplay(setup) ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
+        nullptr);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                         "user-content-manager", content_manager_, "settings",
+                                         settings, "website-policies", website_policies, nullptr));
+    g_object_unref(settings);
+    g_object_unref(website_policies);
+    g_object_ref_sink(view_);
+
+    const GdkRGBA background{setup.background.r / 255.0, setup.background.g / 255.0,
+                             setup.background.b / 255.0, setup.background.a / 255.0};
+    webkit_web_view_set_background_color(view_, &background);
+
+    g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(create_window), this);
+    g_signal_connect(view_, "permission-request", G_CALLBACK(permission_request), this);
+
+    window_->add_child_view(GTK_WIDGET(view_), GdkRectangle{0, 0, 1, 1});
+    apply_place();
+    webkit_web_view_load_uri(view_, setup.start_url.c_str());
+    return ok_status();
+}
+
+void WebKitBrowser::apply_place() {
+    if (!committed_) return;  // not mapped before its first document (see create_webkit_browser)
+    const int width = static_cast<int>(bounds_.width);
+    const int height = static_cast<int>(bounds_.height);
+    GdkRectangle place{bounds_.x, bounds_.y, width, height};
+    if (!visible_) {
+        place.x = -(width + kOffscreenMargin);
+        GtkWidget* view = GTK_WIDGET(view_);
+        if (gtk_widget_has_focus(view)) window_->focus_own_area();
+    }
+    gtk_widget_set_can_focus(GTK_WIDGET(view_), visible_ ? TRUE : FALSE);
+    window_->place_child_view(GTK_WIDGET(view_), place);
+}
+
+// [SECTION] engine callbacks
+
+void WebKitBrowser::on_load_changed(WebKitLoadEvent event) {
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+        case WEBKIT_LOAD_REDIRECTED:
+            if (callbacks_.on_navigation_starting && !callbacks_.on_navigation_starting(current_uri(view_))) {
+                webkit_web_view_stop_loading(view_);
+            }
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            if (!committed_) {
+                committed_ = true;
+                gtk_widget_show(GTK_WIDGET(view_));
+                apply_place();
+            }
+            if (callbacks_.on_page_load) callbacks_.on_page_load(PageLoadKind::Started, current_uri(view_));
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            if (callbacks_.on_page_load) callbacks_.on_page_load(PageLoadKind::Finished, current_uri(view_));
+            break;
+    }
+}
+
+void WebKitBrowser::load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
+    try {
+        static_cast<WebKitBrowser*>(self)->on_load_changed(event);
+    } catch (...) {
+    }
+}
+
+gboolean WebKitBrowser::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer self) noexcept {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+    try {
+        auto* browser = static_cast<WebKitBrowser*>(self);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (browser->callbacks_.on_new_window_request) {
+            browser->callbacks_.on_new_window_request(uri != nullptr ? uri : "");
+        }
+    } catch (...) {
+    }
+    // No window of the engine's own ever opens.
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+GtkWidget* WebKitBrowser::create_window(WebKitWebView*, WebKitNavigationAction* action, gpointer self) noexcept {
+    try {
+        auto* browser = static_cast<WebKitBrowser*>(self);
+        const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (browser->callbacks_.on_new_window_request) {
+            browser->callbacks_.on_new_window_request(uri != nullptr ? uri : "");
+        }
+    } catch (...) {
+    }
+    return nullptr;
+}
+
+gboolean WebKitBrowser::permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                           gpointer self) noexcept {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    if (browser->allow_clipboard_read_ && WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+        webkit_permission_request_allow(request);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void WebKitBrowser::script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                   gpointer self) noexcept {
+    try {
+        auto* browser = static_cast<WebKitBrowser*>(self);
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (!jsc_value_is_string(value) || !browser->callbacks_.on_ipc_message) return;
+        gchar* text = jsc_value_to_string(value);
+        std::string message = text != nullptr ? text : "";
+        g_free(text);
+        browser->callbacks_.on_ipc_message(std::move(message));
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<BrowserContext>> create_webkit_context(const std::filesystem::path& profile_dir,
+                                                              const WebEnginePolicy& policy) {
+    const std::string data_dir = profile_dir.string();
+    const std::string cache_dir = (profile_dir / "cache").string();
+    const std::string cookies = (profile_dir / "cookies.sqlite").string();
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    if (manager == nullptr) return make_error("WebKit could not create the profile in " + data_dir);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    if (context == nullptr) return make_error("WebKit could not create a web context");
+    webkit_web_context_set_sandbox_enabled(context, policy.sandbox ? TRUE : FALSE);
+    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    return std::unique_ptr<BrowserContext>(std::make_unique<WebKitBrowserContext>(context));
+}
+
+Result<std::unique_ptr<Browser>> create_webkit_browser(BrowserContext& context, Window& parent,
+                                                       BrowserSetup setup, const WebEnginePolicy& policy) {
+    auto* webkit_context = dynamic_cast<WebKitBrowserContext*>(&context);
+    auto* gtk_window = dynamic_cast<GtkMainWindow*>(&parent);
+    if (webkit_context == nullptr || gtk_window == nullptr) {
+        return make_error("the context or window was not created by the GTK backend");
+    }
+    auto browser = std::make_unique<WebKitBrowser>(gtk_window->shared_from_this(), setup);
+    if (auto built = browser->build(*webkit_context, setup, policy); !built) return built.error();
+    return std::unique_ptr<Browser>(std::move(browser));
+}
+
+}  // namespace brindova::platform::linux_gtk

@@ -1,0 +1,154 @@
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "backend_fixture.h"
+#include "screen.h"
+
+using namespace brindova::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+int parse_tick(const std::string& message) {
+    // "tick:<frames>:<visibility>"
+    return std::atoi(message.c_str() + 5);
+}
+
+}  // namespace
+
+using BrowserTest = BackendFixture;
+
+TEST_F(BrowserTest, TopFrameGetsBridgeAndPageScriptAndOtherOriginsCannotPost) {
+    server_.set_page("/top.html", R"(<body style="margin:0;background:#e53935">
+<a id="blank" href="/elsewhere.html" target="_blank">x</a>
+<script>
+window.ipc.postMessage('page:' + typeof window.ipc + ':' + Object.isFrozen(window.ipc));
+try { window.ipc = null; } catch (e) {}
+window.ipc.postMessage('still:' + typeof window.ipc.postMessage);
+window.ipc.postMessage({ not: 'text' });
+addEventListener('message', (e) => { if (e.data === 'frame-ran') window.ipc.postMessage('frame-done'); });
+</script>
+<iframe src=")" + server_.url("/frame.html", "localhost") + R"("></iframe></body>)");
+    server_.set_page("/frame.html", R"(<script>
+const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
+if (handler) handler.postMessage('leak-handler');
+if (window.ipc) window.ipc.postMessage('leak-ipc');
+try { parent.ipc.postMessage('leak-parent'); } catch (e) {}
+top.postMessage('frame-ran', '*');
+</script>)");
+    const std::string url = server_.url("/top.html");
+    create_browser(url, LogicalBounds{20, 40, 400, 300}, "profile",
+                   "window.ipc.postMessage('script:' + location.pathname);");
+    driver_.wait_for("frame ran", [this] { return has_message("frame-done") && finished_loads() >= 1; });
+    driver_.wait_for("page shown at its place", [this] { return window_shows(220, 190, 0xE53935u); });
+    driver_.step("window.open and a target=_blank link", [this] {
+        ASSERT_TRUE(browsers_[0]
+                        ->evaluate_script("window.open('http://127.0.0.1:1/popup');"
+                                          "document.getElementById('blank').click();")
+                        .ok());
+    }, [this] { return new_windows_.size() >= 2; });
+    driver_.pause(300ms);
+    run();
+
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_EQ(messages_.front(), "script:/top.html") << "the page script runs before the page's own";
+    EXPECT_TRUE(has_message("page:object:true"));
+    EXPECT_TRUE(has_message("still:function"));
+    EXPECT_FALSE(has_message_starting("leak"));
+    EXPECT_FALSE(has_message("script:/frame.html")) << "page script is for the top frame only";
+    EXPECT_EQ(messages_.size(), 4u) << "non-text messages are not delivered";
+
+    ASSERT_FALSE(navigations_.empty());
+    EXPECT_EQ(navigations_.front(), url);
+    ASSERT_GE(loads_.size(), 2u);
+    EXPECT_EQ(loads_[0], std::pair(PageLoadKind::Started, url));
+    EXPECT_EQ(loads_[1], std::pair(PageLoadKind::Finished, url));
+
+    EXPECT_EQ(new_windows_, (std::vector<std::string>{"http://127.0.0.1:1/popup", server_.url("/elsewhere.html")}));
+    GList* toplevels = gtk_window_list_toplevels();
+    guint mapped = 0;
+    for (GList* item = toplevels; item != nullptr; item = item->next) {
+        if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) ++mapped;
+    }
+    EXPECT_EQ(mapped, 1u) << "no window of the engine's own opens";
+    g_list_free(toplevels);
+}
+
+TEST_F(BrowserTest, HiddenViewLeavesTheScreenButItsPageKeepsRunning) {
+    server_.set_page("/anim.html", R"(<body style="margin:0;background:#43a047"><script>
+let frames = 0;
+const loop = () => { frames++; requestAnimationFrame(loop); };
+requestAnimationFrame(loop);
+setInterval(() => window.ipc.postMessage('tick:' + frames + ':' + document.visibilityState), 250);
+</script></body>)");
+    create_browser(server_.url("/anim.html"), LogicalBounds{0, 0, 300, 200});
+    driver_.wait_for("shown", [this] { return window_shows(150, 100, 0x43A047u); });
+    std::size_t ticks_when_hidden = 0;
+    driver_.step("hide", [&] {
+        ASSERT_TRUE(browsers_[0]->set_visible(false).ok());
+        ticks_when_hidden = messages_.size();
+    }, [this] { return !window_shows(150, 100, 0x43A047u); }, 3s);
+    driver_.pause(1500ms);
+    int frames_hidden_start = 0;
+    int frames_hidden_end = 0;
+    std::string last_hidden_tick;
+    driver_.step("measure hidden", [&] {
+        ASSERT_GT(messages_.size(), ticks_when_hidden + 3) << "timers stopped while hidden";
+        frames_hidden_start = parse_tick(messages_[ticks_when_hidden + 1]);
+        last_hidden_tick = messages_.back();
+        frames_hidden_end = parse_tick(last_hidden_tick);
+        ASSERT_TRUE(browsers_[0]->set_visible(true).ok());
+    }, [this] { return window_shows(150, 100, 0x43A047u); }, 3s);
+    run();
+    EXPECT_GT(frames_hidden_end - frames_hidden_start, 10) << "animation frames stopped while hidden: "
+                                                           << last_hidden_tick;
+}
+
+TEST_F(BrowserTest, ZoomAndBoundsReachThePageAndCtrlWheelDoesNotZoom) {
+    server_.set_page("/size.html", R"(<body><script>
+const report = () => window.ipc.postMessage('w:' + innerWidth);
+addEventListener('resize', report); report();
+</script></body>)");
+    create_browser(server_.url("/size.html"), LogicalBounds{10, 10, 400, 300});
+    driver_.wait_for("first width", [this] { return has_message("w:400"); });
+    driver_.step("bounds", [this] { ASSERT_TRUE(browsers_[0]->set_bounds({10, 10, 600, 300}).ok()); },
+                 [this] { return has_message("w:600"); });
+    driver_.step("zoom", [this] { ASSERT_TRUE(browsers_[0]->set_zoom(0.5).ok()); },
+                 [this] { return has_message("w:1200"); });
+    std::size_t before_wheel = 0;
+    driver_.step("ctrl+wheel over the page", [&] {
+        before_wheel = messages_.size();
+        auto origin = toplevel_origin(title_);
+        ASSERT_TRUE(origin);
+        run_command("xdotool mousemove " + std::to_string(origin->first + 200) + " " +
+                    std::to_string(origin->second + 100) + " keydown ctrl click 4 click 4 keyup ctrl");
+    }, nullptr);
+    driver_.pause(700ms);
+    run();
+    EXPECT_EQ(messages_.size(), before_wheel) << "the page was zoomed: " << messages_.back();
+    EXPECT_TRUE(browsers_[0]->set_memory_target(MemoryTarget::Low).error().message.starts_with("unsupported"));
+}
+
+TEST_F(BrowserTest, CookiesOutliveTheProfileThatSetThem) {
+    server_.set_page("/set.html", R"(<script>
+document.cookie = 'kept=yes; max-age=3600; path=/';
+window.ipc.postMessage('set');
+</script>)");
+    server_.set_page("/read.html", R"(<script>window.ipc.postMessage('cookie:' + document.cookie);</script>)");
+    create_browser(server_.url("/set.html"), LogicalBounds{0, 0, 200, 200});
+    driver_.wait_for("cookie set", [this] { return has_message("set") && finished_loads() >= 1; });
+    driver_.pause(500ms);
+    driver_.step("profile closed", [this] {
+        browsers_.clear();
+        contexts_.clear();
+    }, nullptr);
+    driver_.pause(1000ms);
+    create_browser(server_.url("/read.html"), LogicalBounds{0, 0, 200, 200});
+    driver_.wait_for("cookie read", [this] { return has_message_starting("cookie:"); });
+    run();
+    EXPECT_TRUE(has_message("cookie:kept=yes"));
+    EXPECT_TRUE(std::filesystem::exists(temp_ / "profile" / "cookies.sqlite"));
+}

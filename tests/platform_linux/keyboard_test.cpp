@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "backend_fixture.h"
+#include "screen.h"
+
+using namespace brindova::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::size_t presses_of(const LoopDriver& driver, Key key) {
+    std::size_t count = 0;
+    for (const auto& input : driver.events_of<KeyboardInput>()) {
+        if (input.key == key && input.state == KeyState::Pressed) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+using KeyboardTest = BackendFixture;
+
+TEST_F(KeyboardTest, EachKeyReachesTheWindowOnceAndKeysThePageTakesNotAtAll) {
+    server_.set_page("/keys.html", R"(<body style="margin:0;background:#1e88e5"><script>
+addEventListener('keydown', (event) => {
+  window.ipc.postMessage('page-key:' + event.key);
+  if (event.ctrlKey && event.key === '1') event.preventDefault();
+}, true);
+</script></body>)");
+    create_browser(server_.url("/keys.html"), LogicalBounds{0, 100, 300, 200});
+    driver_.wait_for("page shown", [this] { return window_shows(150, 200, 0x1E88E5u); });
+    const auto xdotool = [this](const std::string& arguments) {
+        return run_command("xdotool search --name " + title_ + " windowfocus --sync " + arguments);
+    };
+    driver_.step("key for the window", [&] {
+        ASSERT_TRUE(browsers_[0]->give_focus_to_parent().ok());
+        ASSERT_TRUE(xdotool("key x"));
+    }, [&] { return presses_of(driver_, Key::X) == 1; });
+    driver_.step("key the page leaves", [&] {
+        ASSERT_TRUE(browsers_[0]->focus().ok());
+        ASSERT_TRUE(xdotool("key y Escape"));
+    }, [&] { return has_message("page-key:Escape") && presses_of(driver_, Key::Escape) == 1; });
+    driver_.step("key the page consumes", [&] { ASSERT_TRUE(xdotool("key ctrl+1")); },
+                 [&] { return has_message("page-key:1"); });
+    driver_.step("click on the window's own area", [&] {
+        ASSERT_TRUE(run_command("xdotool mousemove " + std::to_string(origin_.first + 600) + " " +
+                                std::to_string(origin_.second + 50) + " click 1"));
+    }, [&] { return !driver_.events_of<MouseInput>().empty(); });
+    driver_.step("next key for the window", [&] { ASSERT_TRUE(xdotool("key z")); },
+                 [&] { return presses_of(driver_, Key::Z) == 1; });
+    driver_.pause(400ms);
+    run();
+
+    EXPECT_EQ(presses_of(driver_, Key::X), 1u);
+    EXPECT_EQ(presses_of(driver_, Key::Y), 1u) << "an unconsumed key must reach the window once";
+    EXPECT_EQ(presses_of(driver_, Key::Escape), 1u);
+    EXPECT_EQ(presses_of(driver_, Key::Digit1), 0u) << "the page consumed Ctrl+1";
+    EXPECT_FALSE(has_message("page-key:z")) << "the click gave the keyboard back to the window";
+    for (const auto& input : driver_.events_of<KeyboardInput>()) {
+        if (input.key == Key::X && input.state == KeyState::Pressed) {
+            EXPECT_EQ(input.text, "x");
+        }
+    }
+    const auto modifiers = driver_.events_of<ModifiersChanged>();
+    ASSERT_FALSE(modifiers.empty());
+    EXPECT_TRUE(std::any_of(modifiers.begin(), modifiers.end(),
+                            [](const ModifiersChanged& m) { return m.modifiers.left_control; }));
+    EXPECT_FALSE(modifiers.back().modifiers.control());
+    const auto buttons = driver_.events_of<MouseInput>();
+    EXPECT_EQ(buttons.front().button, MouseButton::Left);
+    EXPECT_TRUE(buttons.front().pressed);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The colour of one pixel of the X screen, as 0xRRGGBB.
+std::optional<std::uint32_t> screen_pixel(int x, int y);
+
+// The screen position of the top-left corner of the toplevel with this title.
+std::optional<std::pair<int, int>> toplevel_origin(const std::string& title);
+
+// Runs a command line (xdotool) and returns whether it exited with status 0.
+bool run_command(const std::string& command_line);
