@@ -31,6 +31,7 @@ public:
     }
 
     std::string describe() const { return describe(line_, column_); }
+    bool consumed_nul() const { return last_ == '\0' && column_ > 0; }
 
     // The lexer reads one character past a number before it reports it; a
     // number always ends in a digit, so anything else is that lookahead.
@@ -503,6 +504,11 @@ Status read_from(Source& source, const ValueSchema& schema, void* target) {
     if (source.failed()) return make_error("failed to read the input" + source.tracker().describe());
     if (handler.error()) return make_error(*handler.error());
     if (!parsed) return make_error("invalid JSON" + source.tracker().describe());
+    // The library takes a NUL byte for the end of the text; here it is a
+    // character after the value like any other.
+    if (source.tracker().consumed_nul() || !source.at_end()) {
+        return make_error("trailing characters" + source.tracker().describe());
+    }
     return ok_status();
 }
 

@@ -157,6 +157,8 @@ TEST(JsonRecordReader, RejectsWithPosition) {
         {"trailing comma", "{\"flag\": true,}", "syntax error while parsing object key - unexpected '}'; expected string literal at line 1 column 15"},
         {"comment", "// c\n{}", "syntax error while parsing value - invalid literal; last read: '/' at line 1 column 1"},
         {"text after the value", "{} x", "syntax error while parsing value - invalid literal; last read: '{} x'; expected end of input at line 1 column 4"},
+        {"NUL byte after the value", std::string("{}\0x", 4), "trailing characters at line 1 column 3"},
+        {"NUL byte alone after the value", std::string("{} \0", 4), "trailing characters at line 1 column 4"},
         {"second value", "{} {}", "syntax error while parsing value - unexpected '{'; expected end of input at line 1 column 4"},
         {"invalid UTF-8 in a string", "{\"x\": \"\xC3\x28\"}", ""},
         {"lone surrogate escape", R"({"x": "\ud800"})", ""},
