@@ -25,7 +25,9 @@ void ui_brand_bar_layout(UiRun& run, const LogicalRect& rect) {
 
 void ui_brand_bar(UiRun& run, Row& row) {
     row.add_space(BAR_MARGIN);
-    label(run, row, "Brindova v" + std::string(APP_VERSION), FontSize::Body12, BRAND_TEXT);
+    std::string brand = "Brindova v";
+    brand += APP_VERSION;
+    label(run, row, brand, FontSize::Body12, BRAND_TEXT);
     Row right = row.rest_right_to_left();
     ui_brand_bar_right(run, right);
 }

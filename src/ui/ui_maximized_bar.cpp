@@ -106,7 +106,9 @@ void ui_maximized_bar_right(UiRun& run, Row& row, std::size_t slot, double zoom)
     const AppConfig& config = run.input.config;
     const SlotConfig& slot_config = config.slots[slot];
     row.add_space(6.0f);
-    label(run, row, "v" + std::string(APP_VERSION), FontSize::Small11, VERSION_TEXT);
+    std::string version = "v";
+    version += APP_VERSION;
+    label(run, row, version, FontSize::Small11, VERSION_TEXT);
     ui_update_button(run, row, run.input.update_status, true);
     if (plain_button(run, row, slot_config.muted ? "Mudo" : "Som", {}, "max_sound")) {
         run.push(UiActionKind::ToggleSlotMuted, slot);
