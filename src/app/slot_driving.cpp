@@ -1,0 +1,105 @@
+// Making each slot's browser match the frame's layout and the settings, with
+// a browser call only where the wanted state differs from the applied one.
+
+#include <cmath>
+#include <utility>
+#include <variant>
+
+#include "app/app.h"
+#include "app/page_scripts.h"
+#include "webview_manager/slot_bounds.h"
+
+namespace brindova {
+namespace {
+
+constexpr double ZOOM_TOLERANCE = 0.005;
+constexpr std::uint8_t REFRESHES_AFTER_SHOWING = 2;
+
+std::uint8_t tristate(bool value) { return value ? TRISTATE_ON : TRISTATE_OFF; }
+
+PerfMode perf_mode_for(bool visible, const ViewMode& view, bool eco_mode) {
+    if (!visible) return PerfMode::Hidden;
+    if (std::holds_alternative<ViewGrid>(view) && eco_mode) return PerfMode::GridEco;
+    return PerfMode::Full;
+}
+
+}  // namespace
+
+void App::apply_slot_layout(std::size_t slot, const SlotLayout& layout) {
+    if (slot >= SLOT_COUNT) return;
+    const SlotConfig& settings = config.slots[slot];
+    WebViewSlot& record = webviews.slots[slot];
+    if (!settings.active) {
+        webviews.release_slot_webview(slot);
+        return;
+    }
+    if (!record.webview) {
+        // A failure was reported by the creation; the next frame tries again.
+        if (window) {
+            webviews.create_slot_webview(slot, *window, settings, layout.rect, layout.visible,
+                                         layout.zoom);
+        }
+        return;
+    }
+    drive_open_slot(slot, layout);
+}
+
+void App::drive_open_slot(std::size_t slot, const SlotLayout& layout) {
+    const SlotConfig& settings = config.slots[slot];
+    WebViewSlot& record = webviews.slots[slot];
+    platform::Browser& browser = *record.webview;
+
+    // Failures of the calls below are ignored and the state noted as applied,
+    // so a refusing browser is not asked again every frame.
+    const bool just_shown = layout.visible && record.visible != TRISTATE_ON;
+    if (record.visible != tristate(layout.visible)) {
+        (void)browser.set_visible(layout.visible);
+        (void)browser.set_memory_target(layout.visible ? platform::MemoryTarget::Normal
+                                                       : platform::MemoryTarget::Low);
+        record.visible = tristate(layout.visible);
+        if (layout.visible) record.bounds_refresh = REFRESHES_AFTER_SHOWING;
+    }
+
+    if (layout.visible) {
+        const bool moved = !record.applied_bounds || *record.applied_bounds != layout.rect;
+        if (moved || just_shown || record.bounds_refresh > 0) {
+            const platform::LogicalBounds bounds = whole_bounds(layout.rect);
+            (void)browser.set_bounds(bounds);
+            record.applied_bounds = layout.rect;
+            // A browser that was hidden can ignore the first placement.
+            if (just_shown) (void)browser.set_bounds(bounds);
+            if (record.bounds_refresh > 0) --record.bounds_refresh;
+        }
+    }
+
+    if (!record.applied_zoom || std::abs(layout.zoom - *record.applied_zoom) > ZOOM_TOLERANCE) {
+        (void)browser.set_zoom(layout.zoom);
+        record.applied_zoom = layout.zoom;
+    }
+
+    if (record.muted_applied != tristate(settings.muted)) {
+        set_webview_muted(browser, settings.muted);
+        record.muted_applied = tristate(settings.muted);
+    }
+
+    const PerfMode mode = perf_mode_for(layout.visible, view, config.eco_mode);
+    const std::uint8_t eco = tristate(config.eco_mode);
+    if (record.eco_sent != eco || record.perf_mode_sent != mode) {
+        (void)browser.evaluate_script(set_perf_script(mode, config.eco_mode));
+        record.perf_mode_sent = mode;
+        record.eco_sent = eco;
+    }
+
+    if (!record.credentials_sent && !record.loading) push_saved_logins(slot);
+}
+
+void App::push_saved_logins(std::size_t slot) {
+    WebViewSlot& record = webviews.slots[slot];
+    const std::string page_origin = normalize_origin(record.url);
+    std::vector<SavedCredential> logins = credentials_for_slot(credentials, config.slots[slot].id);
+    std::erase_if(logins, [&](const SavedCredential& login) { return login.origin != page_origin; });
+    (void)record.webview->evaluate_script(set_saved_creds_script(logins));
+    record.credentials_sent = true;
+}
+
+}  // namespace brindova

@@ -1,0 +1,21 @@
+#pragma once
+
+// How the shell starts the two update workers. The program uses the real
+// updater; tests put recorders here. Each worker reports once, through the
+// event-loop proxy it was given.
+
+#include <functional>
+
+#include "app/app_event.h"
+#include "updater/release_info.h"
+
+namespace brindova {
+
+struct UpdateWorkers {
+    std::function<void(AppEventProxy proxy)> start_check;
+    std::function<void(ReleaseInfo release, AppEventProxy proxy)> start_install;
+
+    static UpdateWorkers real();
+};
+
+}  // namespace brindova

@@ -1,0 +1,74 @@
+// Applying what the slots' browsers reported, and turning a captured login
+// into the save-password question.
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "app/app.h"
+#include "common/text.h"
+
+namespace brindova {
+
+bool App::drain_webview_events() {
+    bool repaint_wanted = false;
+    while (std::optional<WebViewEvent> event = webview_events.try_receive()) {
+        if (apply_webview_event(std::move(*event))) repaint_wanted = true;
+    }
+    return repaint_wanted;
+}
+
+bool App::apply_webview_event(WebViewEvent event) {
+    if (auto* changed = std::get_if<webview_event::UrlChanged>(&event)) {
+        const std::size_t slot = changed->slot;
+        if (slot >= SLOT_COUNT) return false;
+        const bool differed = changed->url != webviews.slots[slot].url;
+        // Not a change of its own: the address reaches the file with the
+        // next save made for another reason.
+        config.slots[slot].url = changed->url;
+        webviews.apply_event(std::move(event));
+        const auto* maximized = std::get_if<ViewMaximized>(&view);
+        return differed && maximized != nullptr && maximized->slot == slot;
+    }
+    if (auto* loading = std::get_if<webview_event::Loading>(&event)) {
+        const std::size_t slot = loading->slot;
+        if (slot >= SLOT_COUNT) return false;
+        const bool was_loading = webviews.slots[slot].loading;
+        const bool now_loading = loading->loading;
+        webviews.apply_event(std::move(event));
+        return !(was_loading && now_loading);
+    }
+    if (auto* shortcut = std::get_if<webview_event::Shortcut>(&event)) {
+        return handle_shortcut_key(shortcut->key);
+    }
+    if (auto* captured = std::get_if<webview_event::CredentialCaptured>(&event)) {
+        return capture_credential(std::move(*captured));
+    }
+    return false;
+}
+
+bool App::capture_credential(webview_event::CredentialCaptured captured) {
+    if (captured.slot >= SLOT_COUNT || captured.password.empty()) return false;
+    const std::uint64_t slot_id = config.slots[captured.slot].id;
+    std::string origin = normalize_origin(captured.origin);
+    std::string user{text::trim_white_space(captured.username)};
+    if (origin.empty()) return false;
+
+    const bool already_saved =
+        std::any_of(credentials.begin(), credentials.end(), [&](const SavedCredential& entry) {
+            return entry.slot_id == slot_id && entry.origin == origin && entry.username == user &&
+                   entry.password == captured.password;
+        });
+    if (already_saved) return false;
+    if (declined_credentials_contains(declined_credentials,
+                                      CredentialKey{slot_id, origin, user, captured.password})) {
+        return false;
+    }
+    pending_credential = PendingCredential{std::move(origin), std::move(user),
+                                           std::move(captured.password), captured.slot};
+    // The prompt bar moves the slots.
+    webviews.invalidate_layout();
+    return true;
+}
+
+}  // namespace brindova

@@ -1,0 +1,155 @@
+// The main window's events and the update reports.
+
+#include <gtest/gtest.h>
+
+#include "shell_fixture.h"
+
+namespace brindova::testing {
+namespace {
+
+platform::KeyboardInput key(platform::Key code, std::string text,
+                            platform::KeyState state = platform::KeyState::Pressed) {
+    platform::KeyboardInput input;
+    input.key = code;
+    input.text = std::move(text);
+    input.state = state;
+    return input;
+}
+
+class WindowEventTest : public ShellTest {
+protected:
+    void SetUp() override {
+        start();
+        settle();
+    }
+    void hold_control(bool held, bool shift = false) {
+        platform::Modifiers modifiers;
+        modifiers.left_control = held;
+        modifiers.right_shift = shift;
+        loop().deliver_window_event(*app, platform::ModifiersChanged{modifiers});
+    }
+    void press(const platform::KeyboardInput& input) { loop().deliver_window_event(*app, input); }
+};
+
+TEST_F(WindowEventTest, ControlKeysReachTheShortcutHandler) {
+    struct Case {
+        const char* name;
+        bool control;
+        bool shift;
+        platform::KeyboardInput input;
+        ViewMode after;
+    };
+    const Case cases[] = {
+        {"Ctrl+2", true, false, key(platform::Key::Digit2, "2"), ViewMaximized{1}},
+        {"Ctrl+F1", true, false, key(platform::Key::F1, ""), ViewMaximized{0}},
+        {"Ctrl+Shift+G", true, true, key(platform::Key::G, "G"), ViewGrid{}},
+        {"2 without Ctrl", false, false, key(platform::Key::Digit2, "2"), ViewGrid{}},
+        {"Ctrl+3 released", true, false, key(platform::Key::Digit3, "3", platform::KeyState::Released),
+         ViewGrid{}},
+        {"Ctrl+C", true, false, key(platform::Key::C, "c"), ViewGrid{}},
+    };
+    for (const Case& c : cases) {
+        app->view = ViewGrid{};
+        hold_control(c.control, c.shift);
+        (void)window().take_redraw_request();
+        press(c.input);
+        EXPECT_EQ(app->view, c.after) << c.name;
+    }
+}
+
+TEST_F(WindowEventTest, MousePressHandsTheKeyboardBackToTheWindow) {
+    loop().deliver_window_event(*app, platform::MouseInput{platform::MouseButton::Left, false});
+    EXPECT_EQ(window().focus_calls(), 0u);
+    loop().deliver_window_event(*app, platform::MouseInput{platform::MouseButton::Right, true});
+    EXPECT_EQ(browser(0).call_log(), std::vector<std::string>{"give_focus_to_parent()"});
+    EXPECT_EQ(browser(1).count(fake::BrowserCallKind::GiveFocusToParent), 0u);
+    EXPECT_EQ(window().focus_calls(), 1u);
+    EXPECT_TRUE(window().redraw_pending());
+}
+
+TEST_F(WindowEventTest, ResizeRescaleAndRegainedFocusPlaceShownSlotsAgain) {
+    next_layouts[3].visible = false;
+    settle();
+    struct Case {
+        const char* name;
+        platform::WindowEvent event;
+        bool resets;
+    };
+    const Case cases[] = {
+        {"resized", platform::Resized{{1200, 800}}, true},
+        {"scale", platform::ScaleFactorChanged{1.5}, true},
+        {"focus gained", platform::Focused{true}, true},
+        {"focus lost", platform::Focused{false}, false},
+    };
+    for (const Case& c : cases) {
+        for (WebViewSlot& record : app->webviews.slots) {
+            record.applied_bounds = LogicalRect{};
+            record.bounds_refresh = 0;
+        }
+        (void)window().take_redraw_request();
+        loop().deliver_window_event(*app, c.event);
+        EXPECT_EQ(app->webviews.slots[0].bounds_refresh, c.resets ? 2 : 0) << c.name;
+        EXPECT_EQ(app->webviews.slots[0].applied_bounds.has_value(), !c.resets) << c.name;
+        EXPECT_EQ(app->webviews.slots[3].bounds_refresh, 0) << c.name;  // hidden
+        if (c.resets) {
+            EXPECT_TRUE(window().redraw_pending()) << c.name;
+        }
+    }
+}
+
+TEST_F(WindowEventTest, EventsOfAnotherWindowAreIgnored) {
+    loop().deliver_window_event(*app, platform::CloseRequested{}, window().id() + 1);
+    EXPECT_FALSE(loop().exit_called());
+    EXPECT_FALSE(config_file_exists());
+}
+
+TEST_F(ShellTest, UpdateReportsSetStatusAndTitle) {
+    start();
+    const std::string plain = "Brindova v0.1.6 - Velmarch Multi-Window";
+    struct Case {
+        AppEvent event;
+        UpdateStatus status;
+        std::string title;
+    };
+    const Case cases[] = {
+        {app_event::UpdateAvailable{{"0.2.0", "https://x/a.zip"}},
+         update_status::Available{{"0.2.0", "https://x/a.zip"}},
+         "Brindova v0.1.6 (Nova versão v0.2.0 disponível) - Velmarch Multi-Window"},
+        {app_event::UpdateAvailable{{"0.3.0", "https://x/b.zip"}},
+         update_status::Available{{"0.3.0", "https://x/b.zip"}},
+         "Brindova v0.1.6 (Nova versão v0.3.0 disponível) - Velmarch Multi-Window"},
+        {app_event::UpToDate{}, update_status::UpToDate{},
+         "Brindova v0.1.6 (Nova versão v0.3.0 disponível) - Velmarch Multi-Window"},
+        {app_event::UpdateCheckFailed{"Falha ao verificar: rede"}, update_status::Failed{"Falha ao verificar: rede"},
+         "Brindova v0.1.6 (Nova versão v0.3.0 disponível) - Velmarch Multi-Window"},
+        {app_event::UpdateInstallFailed{"Falha ao baixar: 404"}, update_status::Failed{"Falha ao baixar: 404"},
+         "Brindova v0.1.6 (Nova versão v0.3.0 disponível) - Velmarch Multi-Window"},
+        {app_event::WebView{webview_event::Shortcut{"2"}}, update_status::Failed{"Falha ao baixar: 404"},
+         "Brindova v0.1.6 (Nova versão v0.3.0 disponível) - Velmarch Multi-Window"},
+    };
+    EXPECT_EQ(window().attributes().title, plain);
+    for (const Case& c : cases) {
+        (void)window().take_redraw_request();
+        (void)app->event_proxy.send_event(c.event);
+        loop().deliver_user_wake(*app);
+        EXPECT_EQ(app->update_status, c.status);
+        EXPECT_EQ(window().title(), c.title);
+        EXPECT_EQ(window().redraw_pending(), !std::holds_alternative<app_event::WebView>(c.event));
+    }
+    // The wake-up of a web-view event is not applied a second time.
+    EXPECT_EQ(app->view, ViewMode{ViewGrid{}});
+    EXPECT_FALSE(loop().exit_called());
+}
+
+TEST_F(ShellTest, UpdateReportBeforeTheWindowChangesOnlyTheStatus) {
+    start(false);
+    (void)app->event_proxy.send_event(app_event::UpdateAvailable{{"0.2.0", "https://x/a.zip"}});
+    loop().deliver_user_wake(*app);
+    const UpdateStatus expected = update_status::Available{{"0.2.0", "https://x/a.zip"}};
+    EXPECT_EQ(app->update_status, expected);
+    loop().deliver_resumed(*app);
+    EXPECT_EQ(window().attributes().title, "Brindova v0.1.6 - Velmarch Multi-Window");
+}
+
+}  // namespace
+}  // namespace brindova::testing

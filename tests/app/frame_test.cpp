@@ -1,0 +1,168 @@
+// When a frame asks for the next one, and how long the loop may sleep.
+
+#include <gtest/gtest.h>
+
+#include "shell_fixture.h"
+
+namespace brindova::testing {
+namespace {
+
+bool waits_without_limit(const fake::FakeEventLoop& loop) {
+    return std::holds_alternative<platform::WaitForEvent>(loop.control_flow());
+}
+
+TEST_F(ShellTest, FirstResumeOpensWindowCreatesOpenSlotsAndStartsACheck) {
+    start(false);
+    app->config.slots[2].active = false;
+    loop().deliver_resumed(*app);
+    const auto& attributes = window().attributes();
+    EXPECT_EQ(attributes.title, "Brindova v0.1.6 - Velmarch Multi-Window");
+    EXPECT_TRUE(attributes.maximized);
+    EXPECT_EQ(attributes.inner_size, (platform::LogicalSize{1366.0, 820.0}));
+    EXPECT_EQ(attributes.min_inner_size, (platform::LogicalSize{960.0, 600.0}));
+    ASSERT_TRUE(attributes.icon.has_value());
+    EXPECT_EQ(attributes.icon->rgba.size(), 16384u);
+    EXPECT_EQ(backend.browsers().size(), 3u);
+    EXPECT_FALSE(app->webviews.slots[2].webview);
+    // Half the window at scale 1, shown, zoom 0.5.
+    EXPECT_EQ(app->webviews.slots[0].applied_bounds, (LogicalRect{0.0f, 28.0f, 683.0f, 410.0f}));
+    EXPECT_EQ(app->webviews.slots[0].applied_zoom, 0.5);
+    EXPECT_EQ(checks_started, 1);
+    EXPECT_TRUE(window().redraw_pending());
+
+    loop().deliver_resumed(*app);
+    EXPECT_EQ(loop().window_creation_attempts(), 1u);
+    EXPECT_EQ(backend.browsers().size(), 3u);
+    EXPECT_EQ(checks_started, 1);
+}
+
+TEST_F(ShellTest, NextFrameIsRequestedOnlyForActionsOrShownSlotsStillToPlace) {
+    start();
+    settle();
+    struct Case {
+        const char* name;
+        UiActions actions;
+        bool invalidate;
+        bool requested;
+    };
+    const Case cases[] = {
+        {"nothing to do", {}, false, false},
+        {"an ignored action", {action(UiActionKind::ReloadSlot, 7)}, false, true},
+        {"shown slots still to place", {}, true, true},
+    };
+    for (const Case& c : cases) {
+        (void)window().take_redraw_request();
+        if (c.invalidate) app->webviews.invalidate_layout();
+        frame(c.actions);
+        EXPECT_EQ(window().redraw_pending(), c.requested) << c.name;
+    }
+}
+
+TEST_F(ShellTest, LoopSleepsWithoutLimitOnceOnlyHiddenSlotsCountDown) {
+    start();
+    app->view = ViewMaximized{0};
+    next_layouts = maximized_layouts(0);
+    settle();
+    app->webviews.invalidate_layout();  // shown slot 0 gets 2
+    app->webviews.slots[1].bounds_refresh = 2;  // hidden: must not keep the loop awake
+    (void)window().take_redraw_request();
+    loop().deliver_about_to_wait(*app);
+    EXPECT_TRUE(std::holds_alternative<platform::WaitUntil>(loop().control_flow()));
+    EXPECT_TRUE(window().redraw_pending());
+
+    frame();
+    frame();
+    EXPECT_EQ(app->webviews.slots[0].bounds_refresh, 0);
+    EXPECT_FALSE(window().redraw_pending());
+    loop().deliver_about_to_wait(*app);
+    EXPECT_TRUE(waits_without_limit(loop()));
+    EXPECT_FALSE(window().redraw_pending());
+}
+
+TEST_F(ShellTest, AboutToWaitAppliesQueuedEventsAndWakesForThoseThatWantARepaint) {
+    start();
+    settle();
+    (void)window().take_redraw_request();
+    // A load start in a grid slot: the loading flag changed.
+    browser(2).page_load(platform::PageLoadKind::Started, "https://velmarch.com/play");
+    loop().deliver_about_to_wait(*app);
+    EXPECT_TRUE(app->webviews.slots[2].loading);
+    const auto* until = std::get_if<platform::WaitUntil>(&loop().control_flow());
+    ASSERT_NE(until, nullptr);
+    EXPECT_LE(until->deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(16));
+    EXPECT_TRUE(window().redraw_pending());
+
+    (void)window().take_redraw_request();
+    // A navigation in a grid slot wants no repaint.
+    browser(2).navigation_starting("https://velmarch.com/next");
+    loop().deliver_about_to_wait(*app);
+    EXPECT_TRUE(waits_without_limit(loop()));
+    EXPECT_FALSE(window().redraw_pending());
+    EXPECT_EQ(app->config.slots[2].url, "https://velmarch.com/next");
+}
+
+TEST_F(ShellTest, MinimisedWindowAppliesEventsButDrawsNothing) {
+    start();
+    settle();
+    window().set_inner_size({0, 0});
+    const int frames_before = frames_run;
+    browser(0).navigation_starting("https://velmarch.com/elsewhere");
+    (void)window().take_redraw_request();
+    frame({action(UiActionKind::ShowGrid)});
+    EXPECT_EQ(app->webviews.slots[0].url, "https://velmarch.com/elsewhere");
+    EXPECT_EQ(frames_run, frames_before);
+    EXPECT_FALSE(window().redraw_pending());
+}
+
+TEST_F(ShellTest, MaximisedSlotIsPlacedThenFocusedInTheFollowingFrame) {
+    start();
+    settle();
+    frame({action(UiActionKind::MaximizeSlot, 1)});
+    EXPECT_EQ(app->focus_request, 1u);
+    EXPECT_EQ(browser(1).count(fake::BrowserCallKind::Focus), 0u);
+    next_layouts = maximized_layouts(1);
+    frame();
+    const std::vector<std::string> log = browser(1).call_log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "focus()");
+    EXPECT_EQ(browser(1).count(fake::BrowserCallKind::SetBounds), 1u);
+    EXPECT_EQ(browser(0).call_log().front(), "set_visible(false)");
+    EXPECT_FALSE(app->focus_request.has_value());
+}
+
+TEST_F(ShellTest, FocusRequestLapsesWhenTheViewChangedMeanwhile) {
+    start();
+    settle();
+    app->focus_request = 2;  // but the view is the grid
+    frame();
+    EXPECT_EQ(browser(2).count(fake::BrowserCallKind::Focus), 0u);
+    EXPECT_FALSE(app->focus_request.has_value());
+}
+
+TEST_F(ShellTest, SurfaceFollowsTheWindowSizeAndFramesArePresented) {
+    start();
+    frame();
+    auto& surface = fake::FakeBackend::fake_of(*app->surface);
+    EXPECT_EQ(surface.size(), window().inner_size());
+    EXPECT_EQ(surface.resize_count(), 1u);
+    EXPECT_GE(surface.present_count(), 1u);
+    frame();
+    EXPECT_EQ(surface.resize_count(), 1u);
+    window().set_inner_size({1000, 700});
+    frame();
+    EXPECT_EQ(surface.size(), (platform::PhysicalSize{1000, 700}));
+    EXPECT_EQ(surface.resize_count(), 2u);
+}
+
+TEST_F(ShellTest, PixelBufferThatCannotBeResizedEndsTheProgramWithoutSaving) {
+    start();
+    fake::FakeBackend::fake_of(*app->surface).fail_resize("sem memória");
+    frame({action(UiActionKind::ToggleEcoMode)});
+    ASSERT_TRUE(app->fatal_error().has_value());
+    EXPECT_EQ(*app->fatal_error(), "Falha ao redimensionar o buffer de pixels: sem memória");
+    EXPECT_TRUE(loop().exit_called());
+    EXPECT_FALSE(config_file_exists());
+}
+
+}  // namespace
+}  // namespace brindova::testing

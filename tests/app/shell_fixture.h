@@ -1,0 +1,154 @@
+#pragma once
+
+// Runs the application shell on the fake backend with its data folders in a
+// fresh temporary directory. The frame root is scripted: each frame returns
+// the actions and layouts the test queued, and records what it was given.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "platform/fake/fake_backend.h"
+#include "platform/fake/fake_url_opener.h"
+
+namespace brindova::testing {
+
+namespace fake = platform::fake;
+
+// Four shown slots in a 2 x 2 grid of 400 x 300 points below a 28-point bar.
+inline SlotLayouts grid_layouts(double zoom = 0.5) {
+    SlotLayouts layouts;
+    for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+        layouts[slot].rect = LogicalRect{static_cast<float>(slot % 2) * 400.0f,
+                                         28.0f + static_cast<float>(slot / 2) * 300.0f, 400.0f, 300.0f};
+        layouts[slot].zoom = zoom;
+        layouts[slot].visible = true;
+    }
+    return layouts;
+}
+
+// Slot `shown` fills the window; the others are hidden.
+inline SlotLayouts maximized_layouts(std::size_t shown, double zoom = 0.65) {
+    SlotLayouts layouts;
+    for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+        layouts[slot].zoom = 0.5;
+        layouts[slot].visible = slot == shown;
+    }
+    layouts[shown].rect = LogicalRect{0.0f, 64.0f, 1366.0f, 756.0f};
+    layouts[shown].zoom = zoom;
+    return layouts;
+}
+
+inline UiAction action(UiActionKind kind, std::size_t slot = 0, std::string text = {}, float delta = 0.0f) {
+    UiAction made;
+    made.kind = kind;
+    made.slot = slot;
+    made.text = std::move(text);
+    made.delta = delta;
+    return made;
+}
+
+class TempHome {
+public:
+    TempHome() {
+        std::random_device device;
+        root_ = std::filesystem::temp_directory_path() /
+                ("brindova-app-test-" + std::to_string(device()) + "-" + std::to_string(device()));
+        std::filesystem::create_directories(root_);
+        ::setenv("HOME", root_.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    }
+    ~TempHome() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    // The services a test run uses: the scripted frame root and recording
+    // update workers.
+    AppServices services() {
+        AppServices made;
+        made.frame_root = [this](const UiFrameInput& input, UiEditing&) {
+            ++frames_run;
+            last_saved_login_flags = input.has_saved_logins;
+            UiFrameResult result;
+            result.layouts = next_layouts;
+            result.actions = std::exchange(next_actions, {});
+            return result;
+        };
+        made.url_opener = url_opener.opener();
+        made.update_workers.start_check = [this](AppEventProxy) { ++checks_started; };
+        made.update_workers.start_install = [this](ReleaseInfo release, AppEventProxy) {
+            installs_started.push_back(std::move(release));
+        };
+        return made;
+    }
+
+    // Builds the App as the start-up does; `resume` also runs the first
+    // resume (window, surface, browsers of the open slots).
+    void start(bool resume = true) {
+        auto created = backend.create_event_loop();
+        ASSERT_TRUE(created.ok());
+        loop_owner = std::move(*created);
+        app = build_app(backend, *loop_owner, services());
+        if (resume) loop().deliver_resumed(*app);
+    }
+
+    fake::FakeEventLoop& loop() { return fake::FakeBackend::fake_of(*loop_owner); }
+    fake::FakeWindow& window() { return *loop().main_window(); }
+
+    // Runs one frame with these actions (the layouts stay as set).
+    void frame(UiActions actions = {}) {
+        next_actions = std::move(actions);
+        loop().deliver_window_event(*app, platform::RedrawRequested{});
+    }
+
+    // Frames until every forced place refresh ran, then forgets the calls.
+    void settle() {
+        for (int i = 0; i < 3; ++i) frame();
+        clear_browser_calls();
+    }
+
+    void clear_browser_calls() {
+        for (const auto& browser : backend.browsers()) browser->clear_calls();
+    }
+
+    fake::FakeBrowser& browser(std::size_t slot) {
+        return fake::FakeBackend::fake_of(*app->webviews.slots[slot].webview);
+    }
+
+    bool config_file_exists() const { return std::filesystem::exists(config_path()); }
+    bool credentials_file_exists() const { return std::filesystem::exists(credentials_path()); }
+
+    TempHome home;
+    fake::FakeBackend backend;
+    fake::FakeUrlOpener url_opener;
+    std::unique_ptr<platform::EventLoop> loop_owner;
+    std::unique_ptr<App> app;
+
+    SlotLayouts next_layouts = grid_layouts();
+    UiActions next_actions;
+    int frames_run = 0;
+    std::array<bool, SLOT_COUNT> last_saved_login_flags{};
+    int checks_started = 0;
+    std::vector<ReleaseInfo> installs_started;
+};
+
+}  // namespace brindova::testing

@@ -1,0 +1,116 @@
+// Applying the slots' web-view events and the save-password question.
+
+#include <gtest/gtest.h>
+
+#include "shell_fixture.h"
+
+namespace brindova::testing {
+namespace {
+
+using webview_event::CredentialCaptured;
+using webview_event::Loading;
+using webview_event::Shortcut;
+using webview_event::UrlChanged;
+
+TEST_F(ShellTest, AddressChangesAreRecordedAndRepaintOnlyTheMaximisedSlot) {
+    start();
+    app->view = ViewMaximized{1};
+    struct Case {
+        const char* name;
+        UrlChanged event;
+        bool repaint;
+    };
+    const Case cases[] = {
+        {"grid slot", {"https://velmarch.com/a", 0}, false},
+        {"maximised slot", {"https://velmarch.com/b", 1}, true},
+        {"maximised slot, same address", {"https://velmarch.com/b", 1}, false},
+        {"empty address", {"", 1}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(app->apply_webview_event(c.event), c.repaint) << c.name;
+        EXPECT_EQ(app->config.slots[c.event.slot].url, c.event.url) << c.name;
+        EXPECT_EQ(app->webviews.slots[c.event.slot].url, c.event.url) << c.name;
+    }
+    EXPECT_FALSE(app->apply_webview_event(UrlChanged{"https://x.example", 4}));
+    // Not a settings change of its own.
+    frame();
+    EXPECT_FALSE(config_file_exists());
+}
+
+TEST_F(ShellTest, LoadingRepaintsWhenTheFlagChangesOrTheLoadFinished) {
+    start();
+    struct Case {
+        bool loading;
+        bool repaint;
+    };
+    const Case cases[] = {{true, true}, {true, false}, {false, true}, {false, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(app->apply_webview_event(Loading{0, c.loading}), c.repaint);
+        EXPECT_EQ(app->webviews.slots[0].loading, c.loading);
+    }
+    EXPECT_FALSE(app->apply_webview_event(Loading{7, true}));
+}
+
+TEST_F(ShellTest, PageShortcutChangesTheViewOnceAndTheWakeUpChangesNothing) {
+    start();
+    const WebViewEvent key = Shortcut{"2"};
+    // What a page's callback does: the channel copy and the wake-up.
+    app->webviews.event_sender.send(key);
+    (void)app->event_proxy.send_event(app_event::WebView{key});
+    loop().deliver_user_wake(*app);
+    EXPECT_EQ(app->view, ViewMode{ViewGrid{}});
+    EXPECT_TRUE(app->drain_webview_events());
+    EXPECT_EQ(app->view, ViewMode{ViewMaximized{1}});
+    EXPECT_FALSE(app->drain_webview_events());
+    EXPECT_FALSE(app->apply_webview_event(Shortcut{""}));
+}
+
+class CaptureTest : public ShellTest {
+protected:
+    void SetUp() override {
+        start();
+        app->credentials = {{1, "https://velmarch.com", "ana", "segredo"}};
+        app->declined_credentials.insert(CredentialKey{2, "https://velmarch.com", "bia", "x"});
+    }
+};
+
+TEST_F(CaptureTest, CapturedLoginBecomesTheQuestionUnlessKnownOrDeclined) {
+    struct Case {
+        const char* name;
+        CredentialCaptured captured;
+        std::optional<PendingCredential> question;
+    };
+    const Case cases[] = {
+        {"saved already", {"https://velmarch.com", "ana", "segredo", 0}, std::nullopt},
+        {"saved, spaces and case differ", {" HTTPS://VELMARCH.COM/play ", " ana ", "segredo", 0}, std::nullopt},
+        {"same login, other slot", {"https://velmarch.com", "ana", "segredo", 2},
+         PendingCredential{"https://velmarch.com", "ana", "segredo", 2}},
+        {"new password", {"https://velmarch.com", "ana", "novo", 0},
+         PendingCredential{"https://velmarch.com", "ana", "novo", 0}},
+        {"declined", {"https://velmarch.com", "bia", "x", 1}, std::nullopt},
+        {"declined key differs in password", {"https://velmarch.com", "bia", "y", 1},
+         PendingCredential{"https://velmarch.com", "bia", "y", 1}},
+        {"trimmed user, password kept", {"https://a.example:8443/x", "\u00A0caio ", " p w ", 3},
+         PendingCredential{"https://a.example:8443", "caio", " p w ", 3}},
+        {"empty password", {"https://velmarch.com", "dani", "", 0}, std::nullopt},
+        {"blank origin", {"   ", "dani", "pw", 0}, std::nullopt},
+        {"slot 4", {"https://velmarch.com", "dani", "pw", 4}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        app->pending_credential.reset();
+        app->webviews.slots[0].bounds_refresh = 0;
+        EXPECT_EQ(app->apply_webview_event(c.captured), c.question.has_value()) << c.name;
+        EXPECT_EQ(app->pending_credential, c.question) << c.name;
+        // The prompt bar moves the slots.
+        EXPECT_EQ(app->webviews.slots[0].bounds_refresh, c.question ? 2 : 0) << c.name;
+    }
+}
+
+TEST_F(CaptureTest, NewCaptureReplacesAnOpenQuestionOfAnySlot) {
+    EXPECT_TRUE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u", "1", 0}));
+    EXPECT_TRUE(app->apply_webview_event(CredentialCaptured{"https://b.example", "v", "2", 3}));
+    EXPECT_EQ(app->pending_credential, (PendingCredential{"https://b.example", "v", "2", 3}));
+}
+
+}  // namespace
+}  // namespace brindova::testing
