@@ -1,0 +1,91 @@
+// The steps after unpacking, with the platform replaced: each failure gives
+// its own message and stops the run.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "updater/update_install.h"
+#include "updater_test_support.h"
+
+namespace brindova::updater {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+class ApplySteps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_file(update_folder / "brindova.exe", "new");
+        setup.package = platform::WINDOWS_UPDATE_PACKAGE;
+        setup.running_executable = installed_executable;
+        setup.process_id = [] { return std::uint64_t{1}; };
+        setup.start_process = [this](const platform::DetachedCommand& command) -> Status {
+            started.push_back(command);
+            return ok_status();
+        };
+    }
+
+    static Result<std::filesystem::path> installed_executable() {
+        return std::filesystem::path("/opt/jogo/brindova.exe");
+    }
+
+    Status run() { return start_apply_script(update_folder, update_folder / "brindova.exe", setup); }
+
+    TempDir dir;
+    std::filesystem::path update_folder = dir.path() / "brindova_update";
+    InstallSetup setup;
+    std::vector<platform::DetachedCommand> started;
+};
+
+TEST_F(ApplySteps, EachFailureHasItsMessage) {
+    setup.running_executable = []() -> Result<std::filesystem::path> { return make_error("sem /proc"); };
+    EXPECT_EQ(run().error().message, "Caminho atual inválido: sem /proc");
+
+    setup.running_executable = []() -> Result<std::filesystem::path> {
+        return std::filesystem::path("brindova.exe");
+    };
+    EXPECT_EQ(run().error().message, "Diretório do executável inválido.");
+
+    setup.running_executable = installed_executable;
+    setup.start_process = [](const platform::DetachedCommand&) -> Status { return make_error("negado"); };
+    EXPECT_EQ(run().error().message, "Falha ao iniciar atualizador: negado");
+    EXPECT_TRUE(std::filesystem::exists(update_folder / "apply_update.cmd"));  // the script stays
+
+    std::filesystem::remove(update_folder / "apply_update.cmd");
+    std::filesystem::create_directory(update_folder / "apply_update.cmd");  // cannot be written
+    const Status blocked = run();
+    ASSERT_FALSE(blocked);
+    EXPECT_TRUE(blocked.error().message.starts_with("Erro criando script de atualização: "))
+        << blocked.error().message;
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(ApplySteps, LoaderLibraryLeftFromAnEarlierRunCountsAndFoldersDoNot) {
+    std::filesystem::create_directory(update_folder / "WebView2Loader.dll");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(read_file(update_folder / "apply_update.cmd").find("WebView2Loader"), std::string::npos);
+
+    std::filesystem::remove(update_folder / "WebView2Loader.dll");
+    write_file(update_folder / "WebView2Loader.dll", "old loader");
+    ASSERT_TRUE(run());
+    EXPECT_NE(read_file(update_folder / "apply_update.cmd")
+                  .find("\" \"/opt/jogo/WebView2Loader.dll\" >nul 2>&1\r\n"),
+              std::string::npos);
+}
+
+TEST_F(ApplySteps, LinuxScriptRunsUnderShDetached) {
+    setup.package = platform::LINUX_UPDATE_PACKAGE;
+    write_file(update_folder / "brindova", "new");
+    ASSERT_TRUE(start_apply_script(update_folder, update_folder / "brindova", setup));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, "/bin/sh");
+    EXPECT_EQ(started[0].arguments, (std::vector<std::string>{(update_folder / "apply_update.sh").string()}));
+    EXPECT_NE(read_file(update_folder / "apply_update.sh").find("kill -0 1 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brindova::updater
