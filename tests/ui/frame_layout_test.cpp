@@ -205,3 +205,43 @@ TEST(FrameLayout, BrandBarNamesTheProductAtTheLeft) {
 
 }  // namespace
 }  // namespace brindova
+
+namespace brindova {
+namespace {
+
+TEST(FrameLayout, DarkThemeWithItsTwoFillsReplaced) {
+    testing::UiHarness ui;
+    const ui::GuiPassOutput output = ui.frame();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGuiStyle dark;
+    ImGui::StyleColorsDark(&dark);
+    for (int i = 0; i < ImGuiCol_COUNT; ++i) {
+        const ImVec4 expected = (i == ImGuiCol_WindowBg || i == ImGuiCol_PopupBg)
+                                    ? ImVec4(0x12 / 255.0f, 0x15 / 255.0f, 0x1C / 255.0f, 1.0f)
+                                    : dark.Colors[i];
+        EXPECT_FLOAT_EQ(style.Colors[i].x, expected.x) << i;
+        EXPECT_FLOAT_EQ(style.Colors[i].y, expected.y) << i;
+        EXPECT_FLOAT_EQ(style.Colors[i].z, expected.z) << i;
+        EXPECT_FLOAT_EQ(style.Colors[i].w, expected.w) << i;
+    }
+    // The central panel is painted first, over the whole window, in #0C0E13.
+    ASSERT_GE(output.draw_data->CmdListsCount, 1);
+    const ImDrawList& panel = *output.draw_data->CmdLists[0];
+    ASSERT_GE(panel.VtxBuffer.Size, 4);
+    EXPECT_EQ(panel.VtxBuffer[0].col, IM_COL32(0x0C, 0x0E, 0x13, 0xFF));
+    EXPECT_EQ(panel.VtxBuffer[2].pos.x, 1366.0f);
+    EXPECT_EQ(panel.VtxBuffer[2].pos.y, 820.0f);
+
+    // Resting on "Max" shows its hover text in a tooltip filled #12151C.
+    const ProbeItem max = ui.control("Max");
+    ui.move_to(max.rect.x + 4.0f, max.rect.y + 4.0f);
+    ui.settle();
+    const ui::GuiPassOutput hovered = ui.frame();
+    ASSERT_EQ(hovered.draw_data->CmdListsCount, 2);
+    const ImDrawList& tooltip = *hovered.draw_data->CmdLists[1];
+    ASSERT_GE(tooltip.VtxBuffer.Size, 4);
+    EXPECT_EQ(tooltip.VtxBuffer[0].col, IM_COL32(0x12, 0x15, 0x1C, 0xFF));
+}
+
+}  // namespace
+}  // namespace brindova
