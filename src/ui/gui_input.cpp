@@ -86,6 +86,8 @@ void add_typed_text(ImGuiIO& io, const std::string& text, bool control, bool alt
     if (!printable.empty()) io.AddInputCharactersUTF8(printable.c_str());
 }
 
+constexpr std::size_t MAX_QUEUED_EVENTS = 1024;
+
 struct PassChanges {
     bool mouse_buttons[5] = {};
     bool any_mouse_button = false;
@@ -113,6 +115,14 @@ bool GuiInput::on_event(const platform::WindowEvent& event) {
         return true;
     }
     if (std::holds_alternative<platform::Resized>(event)) return true;
+    // Only the latest of several moves in a row matters to ImGui, and while
+    // no frame runs (a minimised window) the queue must not grow.
+    if (std::holds_alternative<platform::CursorMoved>(event) && !queue_.empty() &&
+        std::holds_alternative<platform::CursorMoved>(queue_.back())) {
+        queue_.back() = event;
+        return true;
+    }
+    if (queue_.size() >= MAX_QUEUED_EVENTS) queue_.pop_front();
     queue_.push_back(event);
     return true;
 }
