@@ -89,8 +89,8 @@ public:
     long status() const override { return status_; }
 
     Result<std::size_t> read(std::span<char> buffer) override {
-        while (pending_offset_ == pending_.size() && !finished_) {
-            if (Status step = drive(); !step) return step.error();
+        if (Status driven = drive_until([this] { return pending_offset_ < pending_.size(); }); !driven) {
+            return driven.error();
         }
         if (pending_offset_ < pending_.size()) {
             const std::size_t count = std::min(buffer.size(), pending_.size() - pending_offset_);
@@ -110,9 +110,7 @@ private:
     // The final head has arrived once a header block ends that curl will not
     // follow further, or once the transfer is over.
     Status wait_for_head() {
-        while (!head_complete_ && !finished_) {
-            if (Status step = drive(); !step) return step;
-        }
+        if (Status driven = drive_until([this] { return head_complete_; }); !driven) return driven;
         if (!head_complete_ && result_ != CURLE_OK) return transfer_error();
         long code = 0;
         curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
@@ -123,21 +121,26 @@ private:
         return ok_status();
     }
 
-    Status drive() {
-        int running = 0;
-        if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) {
-            return make_error("falha interna do libcurl");
-        }
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
-            if (message->msg == CURLMSG_DONE) {
-                finished_ = true;
-                result_ = message->data.result;
+    // Lets curl work, sleeping in poll while there is nothing to do, until
+    // `done` holds or the transfer is over.
+    template <class Predicate>
+    Status drive_until(Predicate done) {
+        while (!done() && !finished_) {
+            int running = 0;
+            if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) {
+                return make_error("falha interna do libcurl");
             }
-        }
-        if (finished_ || head_complete_ || !pending_.empty()) return ok_status();
-        if (curl_multi_poll(multi_.get(), nullptr, 0, POLL_MS, nullptr) != CURLM_OK) {
-            return make_error("falha interna do libcurl");
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
+                if (message->msg == CURLMSG_DONE) {
+                    finished_ = true;
+                    result_ = message->data.result;
+                }
+            }
+            if (done() || finished_) break;
+            if (curl_multi_poll(multi_.get(), nullptr, 0, POLL_MS, nullptr) != CURLM_OK) {
+                return make_error("falha interna do libcurl");
+            }
         }
         return ok_status();
     }
