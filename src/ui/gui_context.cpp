@@ -50,6 +50,9 @@ GuiContext::GuiContext(std::optional<std::filesystem::path> font_file)
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
+    // Frames are drawn on input only, so a blinking cursor would freeze in
+    // whatever phase the last frame caught; a steady one is always visible.
+    io.ConfigInputTextCursorBlink = false;
     io.BackendPlatformName = "brindova";
     io.BackendRendererName = "brindova-software";
     build_fonts(1.0f);
