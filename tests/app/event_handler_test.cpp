@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
 #include "shell_fixture.h"
 
 namespace brindova::testing {
@@ -55,6 +58,26 @@ TEST_F(WindowEventTest, ControlKeysReachTheShortcutHandler) {
         press(c.input);
         EXPECT_EQ(app->view, c.after) << c.name;
     }
+}
+
+TEST_F(WindowEventTest, ControlDigitGoesToTheGuiWhileATextFieldHasTheKeyboard) {
+    std::string field_text;
+    draw_in_frame = [&] {
+        ImGui::Begin("field");
+        if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+        ImGui::InputText("##address", &field_text);
+        ImGui::End();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    hold_control(true);
+    press(key(platform::Key::Digit1, "1"));
+    EXPECT_EQ(app->view, ViewMode{ViewGrid{}});
+
+    draw_in_frame = nullptr;
+    for (int i = 0; i < 3; ++i) frame();
+    hold_control(true);
+    press(key(platform::Key::Digit1, "1"));
+    EXPECT_EQ(app->view, ViewMode{ViewMaximized{0}});
 }
 
 TEST_F(WindowEventTest, MousePressHandsTheKeyboardBackToTheWindow) {

@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "config/isolated_folders.h"
 #include "platform/fake/fake_backend.h"
 #include "platform/fake/fake_url_opener.h"
 
@@ -55,30 +55,6 @@ inline UiAction action(UiActionKind kind, std::size_t slot = 0, std::string text
     return made;
 }
 
-class TempHome {
-public:
-    TempHome() {
-        std::random_device device;
-        root_ = std::filesystem::temp_directory_path() /
-                ("brindova-app-test-" + std::to_string(device()) + "-" + std::to_string(device()));
-        std::filesystem::create_directories(root_);
-        ::setenv("HOME", root_.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    }
-    ~TempHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    TempHome(const TempHome&) = delete;
-    TempHome& operator=(const TempHome&) = delete;
-
-    const std::filesystem::path& root() const { return root_; }
-
-private:
-    std::filesystem::path root_;
-};
-
 class ShellTest : public ::testing::Test {
 protected:
     // The services a test run uses: the scripted frame root and recording
@@ -88,6 +64,7 @@ protected:
         made.frame_root = [this](const UiFrameInput& input, UiEditing&) {
             ++frames_run;
             last_saved_login_flags = input.has_saved_logins;
+            if (draw_in_frame) draw_in_frame();
             UiFrameResult result;
             result.layouts = next_layouts;
             result.actions = std::exchange(next_actions, {});
@@ -137,13 +114,17 @@ protected:
     bool config_file_exists() const { return std::filesystem::exists(config_path()); }
     bool credentials_file_exists() const { return std::filesystem::exists(credentials_path()); }
 
-    TempHome home;
+    // Also cuts the Secret Service off, so saved logins never reach the
+    // real keyring.
+    IsolatedFolders folders;
     fake::FakeBackend backend;
     fake::FakeUrlOpener url_opener;
     std::unique_ptr<platform::EventLoop> loop_owner;
     std::unique_ptr<App> app;
 
     SlotLayouts next_layouts = grid_layouts();
+    // Extra ImGui widgets drawn inside each frame's GUI pass.
+    std::function<void()> draw_in_frame;
     UiActions next_actions;
     int frames_run = 0;
     std::array<bool, SLOT_COUNT> last_saved_login_flags{};

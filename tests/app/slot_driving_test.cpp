@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,21 @@ TEST_F(ShellTest, ReopenedSlotGetsANewBrowserAndBothScripts) {
     frame();  // pushes
     EXPECT_EQ(perf_scripts(second), std::vector<std::string>{perf("grid_eco", true)});
     EXPECT_EQ(creds_scripts(second), std::vector<std::string>{creds("[]")});
+}
+
+TEST_F(ShellTest, FailedCreationIsRetriedInEveryFrameWithoutAskingForOne) {
+    backend.fail_browser_creation("runtime ausente");
+    ::testing::internal::CaptureStderr();
+    start();
+    (void)window().take_redraw_request();
+    frame();
+    frame();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3 * 4);
+    EXPECT_FALSE(window().redraw_pending());
+    backend.fail_browser_creation(std::nullopt);
+    frame();
+    EXPECT_EQ(backend.live_browsers().size(), 4u);
 }
 
 TEST_F(ShellTest, FailingBrowserCallsAreNotRepeated) {

@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(RunTest, BrowserArgumentsReplaceAnyInheritedValue) {
-    ::setenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--inherited", 1);
+    folders.set("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--inherited");
     std::string seen_at_loop_creation;
     EXPECT_EQ(run({[&](fake::FakeEventLoop&, platform::EventLoopHandler&) {
                   seen_at_loop_creation = std::getenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
