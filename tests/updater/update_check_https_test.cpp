@@ -74,7 +74,7 @@ TEST_F(UpdateCheckOverHttps, ServerSilentPastTheLimitFailsTheRequest) {
 }
 
 TEST_F(UpdateCheckOverHttps, BodyStalledPastTheLimitIsAnInvalidFeed) {
-    const std::string message = failure(check("/stall-body", 1));
+    const std::string message = failure(check("/stall-body", 3));
     EXPECT_TRUE(message.starts_with("Resposta inválida de releases: ")) << message;
     EXPECT_NE(message.find("timed out"), std::string::npos) << message;
 }

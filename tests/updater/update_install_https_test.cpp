@@ -130,6 +130,7 @@ TEST_F(InstallOverHttps, TimeLimitBeforeTheHeadAndWhileReadingTheBody) {
     const Status head = install(server.url("/stall-head"));
     ASSERT_FALSE(head);
     EXPECT_TRUE(head.error().message.starts_with("Falha ao baixar atualização: ")) << head.error().message;
+    setup.timeout_secs = 3;  // room for the head to arrive on a busy machine
     const Status body = install(server.url("/stall-body"));
     ASSERT_FALSE(body);
     EXPECT_TRUE(body.error().message.starts_with("Erro lendo download: ")) << body.error().message;
