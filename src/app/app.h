@@ -114,6 +114,8 @@ private:
     bool handle_key_shortcut(const platform::KeyboardInput& input);
     void react_to_window_event(platform::ActiveEventLoop& loop, const platform::WindowEvent& event);
     void request_redraw();
+    // Once the loop was told to end, later events change nothing.
+    void end_loop(platform::ActiveEventLoop& loop);
     void fail(platform::ActiveEventLoop& loop, std::string message);
     bool any_shown_slot_needs_placing() const;
 
@@ -133,6 +135,7 @@ private:
     platform::Backend& backend_;
     AppServices services_;
     std::optional<std::string> fatal_error_;
+    bool loop_ending_ = false;
     std::optional<std::uint64_t> uploaded_font_version_;
 };
 

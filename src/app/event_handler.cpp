@@ -39,6 +39,11 @@ std::optional<std::string> shortcut_text(const platform::KeyboardInput& input) {
 
 void App::fail(platform::ActiveEventLoop& loop, std::string message) {
     fatal_error_ = std::move(message);
+    end_loop(loop);
+}
+
+void App::end_loop(platform::ActiveEventLoop& loop) {
+    loop_ending_ = true;
     loop.exit();
 }
 
@@ -47,7 +52,7 @@ void App::request_redraw() {
 }
 
 void App::resumed(platform::ActiveEventLoop& loop) {
-    if (window || fatal_error_) return;
+    if (window || loop_ending_) return;
     start_window(loop);
 }
 
@@ -82,7 +87,7 @@ void App::start_window(platform::ActiveEventLoop& loop) {
 
 void App::window_event(platform::ActiveEventLoop& loop, platform::WindowId window_id,
                        const platform::WindowEvent& event) {
-    if (!window || fatal_error_ || window_id != window->id()) return;
+    if (!window || loop_ending_ || window_id != window->id()) return;
     handle_main_window_event(loop, event);
 }
 
@@ -119,7 +124,7 @@ bool App::handle_key_shortcut(const platform::KeyboardInput& input) {
 void App::react_to_window_event(platform::ActiveEventLoop& loop, const platform::WindowEvent& event) {
     if (std::holds_alternative<platform::CloseRequested>(event)) {
         config.save();
-        loop.exit();
+        end_loop(loop);
     } else if (std::holds_alternative<platform::Resized>(event) ||
                std::holds_alternative<platform::ScaleFactorChanged>(event)) {
         webviews.invalidate_layout();
@@ -131,7 +136,7 @@ void App::react_to_window_event(platform::ActiveEventLoop& loop, const platform:
         }
     } else if (std::holds_alternative<platform::RedrawRequested>(event)) {
         redraw();
-        if (fatal_error_) loop.exit();
+        if (fatal_error_) end_loop(loop);
     }
 }
 
@@ -143,7 +148,7 @@ bool App::any_shown_slot_needs_placing() const {
 }
 
 void App::about_to_wait(platform::ActiveEventLoop& loop) {
-    if (fatal_error_) return;
+    if (loop_ending_) return;
     const bool repaint_wanted = drain_webview_events();
     if (repaint_wanted || any_shown_slot_needs_placing()) {
         request_redraw();

@@ -11,7 +11,7 @@
 namespace brindova {
 
 void App::user_wake(platform::ActiveEventLoop& loop) {
-    while (!fatal_error_) {
+    while (!loop_ending_) {
         std::optional<AppEvent> event = event_proxy.take();
         if (!event) break;
         handle_app_event(loop, std::move(*event));
@@ -33,7 +33,7 @@ void App::handle_app_event(platform::ActiveEventLoop& loop, AppEvent event) {
         // The apply script waits for this process to end before it replaces
         // the executable.
         config.save();
-        loop.exit();
+        end_loop(loop);
     } else if (auto* install_failed = std::get_if<app_event::UpdateInstallFailed>(&event)) {
         update_status = update_status::Failed{std::move(install_failed->message)};
         request_redraw();

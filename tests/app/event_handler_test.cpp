@@ -120,6 +120,21 @@ TEST_F(WindowEventTest, ResizeRescaleAndRegainedFocusPlaceShownSlotsAgain) {
     }
 }
 
+TEST_F(WindowEventTest, CloseSavesAndNothingRunsAfterwards) {
+    loop().deliver_window_event(*app, platform::CloseRequested{});
+    EXPECT_TRUE(config_file_exists());
+    EXPECT_FALSE(credentials_file_exists());
+    EXPECT_EQ(loop().exit_calls(), 1u);
+    const int frames_before = frames_run;
+    frame({action(UiActionKind::ToggleEcoMode)});
+    (void)app->event_proxy.send_event(app_event::UpdateInstallStarted{});
+    loop().deliver_user_wake(*app);
+    loop().deliver_window_event(*app, platform::CloseRequested{});
+    EXPECT_EQ(frames_run, frames_before);
+    EXPECT_EQ(loop().exit_calls(), 1u);
+    EXPECT_TRUE(app->config.eco_mode);
+}
+
 TEST_F(WindowEventTest, EventsOfAnotherWindowAreIgnored) {
     loop().deliver_window_event(*app, platform::CloseRequested{}, window().id() + 1);
     EXPECT_FALSE(loop().exit_called());
