@@ -60,6 +60,10 @@ public:
     App(platform::Backend& backend, AppEventProxy proxy, WebViewManager manager,
         WebViewEventReceiver receiver, AppConfig loaded_config,
         std::vector<SavedCredential> loaded_credentials, AppServices services);
+    // The slot browsers go before the window that holds them.
+    ~App() override;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
 
     // platform::EventLoopHandler
     void resumed(platform::ActiveEventLoop& loop) override;

@@ -28,6 +28,13 @@ App::App(platform::Backend& backend, AppEventProxy proxy, WebViewManager manager
     SoftwareRenderer::declare_capabilities(ImGui::GetIO());
 }
 
+App::~App() {
+    for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) webviews.release_slot_webview(slot);
+    gui_input.reset();
+    surface.reset();
+    window.reset();
+}
+
 std::unique_ptr<App> build_app(platform::Backend& backend, platform::EventLoop& loop,
                                AppServices services) {
     AppEventProxy proxy{loop.waker()};
