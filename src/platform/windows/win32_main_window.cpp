@@ -171,7 +171,7 @@ UINT Win32MainWindow::dpi() const {
 
 double Win32MainWindow::scale_factor() const { return dpi() / BASE_DPI; }
 
-void Win32MainWindow::request_redraw() { loop_->request_redraw(id_); }
+void Win32MainWindow::request_redraw() { loop_->queued.request_redraw(id_); }
 
 void Win32MainWindow::set_title(std::string_view title) {
     SetWindowTextW(window_, to_utf16(title).c_str());
@@ -233,78 +233,73 @@ void Win32MainWindow::set_clipboard_text(std::string_view text) {
     CloseClipboard();
 }
 
-void Win32MainWindow::push(WindowEvent event) { loop_->push(id_, std::move(event)); }
+void Win32MainWindow::push(WindowEvent event) { loop_->queued.push(id_, std::move(event)); }
 
 // [SECTION] presentation
 
-void Win32MainWindow::present(std::span<const std::uint32_t> pixels, PhysicalSize size,
-                              std::span<const PixelRect> damaged) {
-    const std::size_t needed = std::size_t{size.width} * size.height;
-    if (size.width == 0 || size.height == 0 || pixels.size() < needed) return;
-    bool whole = damaged.empty();
-    if (!(presented_size_ == size)) {
-        presented_.assign(needed, 0);
-        presented_size_ = size;
-        whole = true;
-    }
-    const PixelRect everything{0, 0, static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height)};
-    const std::span<const PixelRect> rects = whole ? std::span<const PixelRect>(&everything, 1) : damaged;
+void Win32MainWindow::show_pixels(std::span<const std::uint32_t> pixels, PhysicalSize size,
+                                  std::span<const PixelRect> damaged) {
+    if (size.width == 0 || size.height == 0 || pixels.size() < std::size_t{size.width} * size.height) return;
+    const bool resized = !(shown_size_ == size);
+    shown_ = pixels;
+    shown_size_ = size;
     HDC dc = GetDC(window_);
-    for (const PixelRect& rect : rects) {
-        const std::int32_t x0 = std::clamp(rect.x, 0, everything.width);
-        const std::int32_t y0 = std::clamp(rect.y, 0, everything.height);
-        const std::int32_t x1 = std::clamp(rect.x + std::max(rect.width, 0), 0, everything.width);
-        const std::int32_t y1 = std::clamp(rect.y + std::max(rect.height, 0), 0, everything.height);
-        if (x0 >= x1 || y0 >= y1) continue;
-        const auto row_bytes = static_cast<std::size_t>(x1 - x0) * 4;
-        for (std::int32_t y = y0; y < y1; ++y) {
-            const std::size_t offset = static_cast<std::size_t>(y) * size.width + static_cast<std::size_t>(x0);
-            std::memcpy(presented_.data() + offset, pixels.data() + offset, row_bytes);
+    if (dc == nullptr) return;
+    const RECT everything{0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
+    if (damaged.empty() || resized) {
+        blit(dc, everything);
+    } else {
+        for (const PixelRect& rect : damaged) {
+            const RECT wanted{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
+            RECT part{};
+            if (IntersectRect(&part, &wanted, &everything)) blit(dc, part);
         }
-        if (dc != nullptr) blit(dc, PixelRect{x0, y0, x1 - x0, y1 - y0});
     }
-    if (dc != nullptr) ReleaseDC(window_, dc);
+    ReleaseDC(window_, dc);
 }
 
-// Copies a part of the presented pixels to the window. The bitmap handed to
-// GDI starts at the part's first row and is exactly as tall as the part, so
-// the source rectangle never depends on GDI's row order.
-void Win32MainWindow::blit(HDC dc, const PixelRect& rect) const {
-    if (rect.width <= 0 || rect.height <= 0) return;
+void Win32MainWindow::forget_pixels() {
+    shown_ = {};
+    shown_size_ = PhysicalSize{};
+}
+
+// Copies a part of the shown pixels to the window. The bitmap handed to GDI
+// starts at the part's first row and is exactly as tall as the part, so the
+// source rectangle never depends on GDI's row order.
+void Win32MainWindow::blit(HDC dc, const RECT& part) const {
+    const LONG rows = part.bottom - part.top;
+    const LONG columns = part.right - part.left;
+    if (rows <= 0 || columns <= 0 || shown_.empty()) return;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = static_cast<LONG>(presented_size_.width);
-    info.bmiHeader.biHeight = -rect.height;
+    info.bmiHeader.biWidth = static_cast<LONG>(shown_size_.width);
+    info.bmiHeader.biHeight = -rows;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    const std::uint32_t* first_row = presented_.data() + static_cast<std::size_t>(rect.y) * presented_size_.width;
-    SetDIBitsToDevice(dc, rect.x, rect.y, static_cast<DWORD>(rect.width), static_cast<DWORD>(rect.height), rect.x,
-                      0, 0, static_cast<UINT>(rect.height), first_row, &info, DIB_RGB_COLORS);
+    const std::uint32_t* first_row = shown_.data() + static_cast<std::size_t>(part.top) * shown_size_.width;
+    SetDIBitsToDevice(dc, part.left, part.top, static_cast<DWORD>(columns), static_cast<DWORD>(rows), part.left, 0,
+                      0, static_cast<UINT>(rows), first_row, &info, DIB_RGB_COLORS);
 }
 
+// Repaints from the pixels shown last; what they do not cover gets the
+// background colour.
 void Win32MainWindow::paint() {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(window_, &paint);
     if (dc == nullptr) return;
-    const RECT& area = paint.rcPaint;
-    const LONG width = static_cast<LONG>(presented_size_.width);
-    const LONG height = static_cast<LONG>(presented_size_.height);
-    const LONG right = std::min(area.right, width);
-    const LONG bottom = std::min(area.bottom, height);
-    if (area.left < right && area.top < bottom) {
-        blit(dc, PixelRect{area.left, area.top, right - area.left, bottom - area.top});
+    const RECT shown{0, 0, static_cast<LONG>(shown_size_.width), static_cast<LONG>(shown_size_.height)};
+    RECT covered{};
+    if (IntersectRect(&covered, &paint.rcPaint, &shown)) blit(dc, covered);
+    HRGN rest = CreateRectRgnIndirect(&paint.rcPaint);
+    HRGN picture = CreateRectRgnIndirect(&covered);
+    if (rest != nullptr && picture != nullptr && CombineRgn(rest, rest, picture, RGN_DIFF) != NULLREGION) {
+        HBRUSH brush = CreateSolidBrush(BACKGROUND);
+        FillRgn(dc, rest, brush);
+        DeleteObject(brush);
     }
-    HBRUSH brush = CreateSolidBrush(BACKGROUND);
-    if (area.right > width) {
-        const RECT strip{std::max(area.left, width), area.top, area.right, area.bottom};
-        FillRect(dc, &strip, brush);
-    }
-    if (area.bottom > height) {
-        const RECT strip{area.left, std::max(area.top, height), std::min(area.right, width), area.bottom};
-        if (strip.left < strip.right) FillRect(dc, &strip, brush);
-    }
-    DeleteObject(brush);
+    if (rest != nullptr) DeleteObject(rest);
+    if (picture != nullptr) DeleteObject(picture);
     EndPaint(window_, &paint);
 }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "common/result.h"
 #include "platform/window.h"
@@ -35,9 +34,11 @@ public:
     std::optional<std::string> clipboard_text() override;
     void set_clipboard_text(std::string_view text) override;
 
-    // Shows `pixels` (BGRX, stride = width) from now on; only `damaged` is
-    // copied and painted unless the size changed.
-    void present(std::span<const std::uint32_t> pixels, PhysicalSize size, std::span<const PixelRect> damaged);
+    // Shows `pixels` (BGRX, stride = width) from now on and paints `damaged`
+    // (everything when empty). The pixels are not copied: the caller keeps
+    // them unchanged until the next call, or calls forget_pixels first.
+    void show_pixels(std::span<const std::uint32_t> pixels, PhysicalSize size, std::span<const PixelRect> damaged);
+    void forget_pixels();
 
     HWND handle() const { return window_; }
 
@@ -53,7 +54,7 @@ private:
     void handle_button(MouseButton button, bool pressed, LPARAM lparam);
     void report_size();
     void paint();
-    void blit(HDC dc, const PixelRect& rect) const;
+    void blit(HDC dc, const RECT& part) const;
     UINT dpi() const;
 
     std::shared_ptr<LoopState> loop_;
@@ -68,8 +69,8 @@ private:
     bool tracking_leave_ = false;
     bool in_size_move_ = false;
     int buttons_held_ = 0;
-    std::vector<std::uint32_t> presented_;
-    PhysicalSize presented_size_;
+    std::span<const std::uint32_t> shown_;
+    PhysicalSize shown_size_;
 };
 
 }  // namespace brindova::platform::win32

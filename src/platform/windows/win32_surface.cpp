@@ -10,41 +10,50 @@
 namespace brindova::platform::win32 {
 namespace {
 
-// The shell draws into its own buffer; present copies the changed parts into
-// the window, which repaints from what was presented last.
+constexpr std::uint32_t BACKGROUND_PIXEL = 0xFF0F1117u;
+
+// The window paints straight from this buffer (no copy), so the window is
+// told to forget it before it is reallocated or released.
 class GdiSurface final : public Surface {
 public:
     explicit GdiSurface(std::shared_ptr<Win32MainWindow> window) : window_(std::move(window)) {}
+    ~GdiSurface() override { window_->forget_pixels(); }
+    GdiSurface(const GdiSurface&) = delete;
+    GdiSurface& operator=(const GdiSurface&) = delete;
 
-    PhysicalSize size() const override { return size_; }
+    PhysicalSize size() const override { return PhysicalSize{width_, height_}; }
 
     Status resize(PhysicalSize size) override {
-        constexpr auto kMaxSide = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
-        if (size.width > kMaxSide || size.height > kMaxSide) {
+        constexpr auto largest = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+        if (size.width > largest || size.height > largest) {
             return make_error("pixel buffer side too large: " + std::to_string(size.width) + " x " +
                               std::to_string(size.height));
         }
+        window_->forget_pixels();
         try {
-            pixels_.assign(std::size_t{size.width} * size.height, 0xFF0F1117u);
+            buffer_.assign(std::size_t{size.width} * size.height, BACKGROUND_PIXEL);
         } catch (const std::exception& error) {
+            width_ = height_ = 0;
+            buffer_.clear();
             return make_error(std::string("cannot allocate the pixel buffer: ") + error.what());
         }
-        size_ = size;
+        width_ = size.width;
+        height_ = size.height;
         return ok_status();
     }
 
-    std::span<std::uint32_t> pixels() override { return pixels_; }
+    std::span<std::uint32_t> pixels() override { return buffer_; }
 
     Status present(std::span<const PixelRect> damaged) override {
-        if (size_.width == 0 || size_.height == 0) return ok_status();
-        window_->present(pixels_, size_, damaged);
+        window_->show_pixels(buffer_, size(), damaged);
         return ok_status();
     }
 
 private:
     std::shared_ptr<Win32MainWindow> window_;
-    std::vector<std::uint32_t> pixels_;
-    PhysicalSize size_;
+    std::vector<std::uint32_t> buffer_;
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
 };
 
 }  // namespace
