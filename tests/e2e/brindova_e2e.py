@@ -1,0 +1,597 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the real brindova executable.
+
+Each scenario starts the program with its data folders in a temporary
+directory, serves the slots' pages on 127.0.0.1, drives the window with
+xdotool and checks screenshots, files and the standard error stream. It needs
+an X display of its own (CTest runs it under xvfb-run -a).
+
+    brindova_e2e.py --exe build/src/app/brindova <scenario>
+"""
+
+import argparse
+import ctypes
+import http.server
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+WINDOW_TITLE = "Brindova v"
+SLOT_COLOURS = ["#E53935", "#43A047", "#1E88E5", "#FFB300"]
+# Page backgrounds, one per slot, unlike anything the interface paints.
+PAGE_COLOURS = [(0xD0, 0x20, 0xD0), (0x20, 0xD0, 0xD0), (0xD0, 0xD0, 0x20), (0x80, 0x40, 0x10)]
+SECRET = "s3cr3t-Pass-7781"
+
+
+class Failure(Exception):
+    pass
+
+
+# [SECTION] pages served to the slots
+
+def colour_page(rgb, title):
+    return f"""<!doctype html><title>{title}</title>
+<body style="margin:0;background:rgb{rgb};height:100vh"></body>"""
+
+
+LOGIN_PAGE = """<!doctype html><title>login</title>
+<body style="margin:0;background:rgb(208,32,208)">
+<form id="f" onsubmit="event.preventDefault()">
+<input id="user" name="user" type="text" value="ana">
+<input id="pw" name="pw" type="password" value="">
+<button id="go" type="submit" style="position:fixed;left:0;top:40px;width:100vw;height:80vh">Entrar</button>
+</form>
+<script>
+if (location.search.includes('typed')) document.getElementById('pw').value = '""" + SECRET + """';
+setInterval(() => {
+  const pw = document.getElementById('pw').value;
+  if (pw) fetch('/report?filled=' + encodeURIComponent(pw));
+}, 300);
+</script></body>"""
+
+POPUP_PAGE = """<!doctype html><title>popup</title>
+<body style="margin:0;background:rgb(32,208,208)"><script>
+setTimeout(() => { window.open('https://example.org/from-page?x=1'); }, 300);
+</script></body>"""
+
+MOVING_PAGE = """<!doctype html><title>moving</title>
+<body style="margin:0;background:rgb(208,208,32)"><script>
+setTimeout(() => { location.href = '/moved.html'; }, 200);
+</script></body>"""
+
+
+class PageServer:
+    """Serves the test pages on 127.0.0.1 and records what pages report."""
+
+    def __init__(self):
+        self.reports = []
+        self.requests = []
+        pages = {
+            "/slot1.html": colour_page(PAGE_COLOURS[0], "one"),
+            "/slot2.html": colour_page(PAGE_COLOURS[1], "two"),
+            "/slot3.html": colour_page(PAGE_COLOURS[2], "three"),
+            "/slot4.html": colour_page(PAGE_COLOURS[3], "four"),
+            "/login.html": LOGIN_PAGE,
+            "/popup.html": POPUP_PAGE,
+            "/moving.html": MOVING_PAGE,
+            "/moved.html": colour_page(PAGE_COLOURS[2], "moved"),
+        }
+        server = self
+        self.stop = threading.Event()
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                parsed = urllib.parse.urlparse(self.path)
+                server.requests.append(parsed.path)
+                if parsed.path == "/report":
+                    server.reports.append(urllib.parse.parse_qs(parsed.query))
+                    self.send_response(204)
+                    self.end_headers()
+                    return
+                if parsed.path == "/silent":
+                    # Accepts and never answers.
+                    server.stop.wait(120)
+                    return
+                body = pages.get(parsed.path)
+                if body is None:
+                    self.send_response(404)
+                    self.end_headers()
+                    return
+                data = body.encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(data)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(data)
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.port = self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}{path}"
+
+    def close(self):
+        self.stop.set()
+        self.httpd.shutdown()
+
+
+# [SECTION] the X display
+
+class Display:
+    """Screenshots, xdotool and a polite close request (WM_DELETE_WINDOW)."""
+
+    def __init__(self, artefacts):
+        self.artefacts = artefacts
+        self.shots = 0
+
+    def xdotool(self, *arguments):
+        return subprocess.run(["xdotool", *arguments], capture_output=True, text=True, timeout=20)
+
+    def window(self):
+        found = self.xdotool("search", "--onlyvisible", "--name", WINDOW_TITLE)
+        ids = found.stdout.split()
+        return ids[0] if ids else None
+
+    def visible_windows(self):
+        found = self.xdotool("search", "--onlyvisible", "--name", ".*")
+        return set(found.stdout.split())
+
+    def geometry(self, window):
+        out = self.xdotool("getwindowgeometry", "--shell", window).stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def screenshot(self, name):
+        """The whole screen as (width, height, rgb bytes); also saved as PNG."""
+        self.shots += 1
+        png = os.path.join(self.artefacts, f"{self.shots:02d}-{name}.png")
+        subprocess.run(["import", "-window", "root", png], check=True, timeout=30)
+        raw = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], check=True,
+                             capture_output=True, timeout=30).stdout
+        size = subprocess.run(["identify", "-format", "%w %h", png], check=True,
+                              capture_output=True, text=True, timeout=30).stdout.split()
+        return Shot(int(size[0]), int(size[1]), raw, png)
+
+    def send_close_request(self, window):
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                        ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                        ("data", ctypes.c_long * 5)]
+
+        class XEvent(ctypes.Union):
+            _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        display = x11.XOpenDisplay(None)
+        if not display:
+            raise Failure("cannot open the X display")
+        event = XEvent()
+        event.client.type = 33  # ClientMessage
+        event.client.window = int(window)
+        event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+        x11.XCloseDisplay(display)
+
+
+class Shot:
+    def __init__(self, width, height, raw, path):
+        self.width, self.height, self.raw, self.path = width, height, raw, path
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self.raw[at:at + 3])
+
+    def find(self, rgb, region=None):
+        """Positions of the pixels of exactly this colour, left to right, top down."""
+        x0, y0, w, h = region or (0, 0, self.width, self.height)
+        needle = bytes(rgb)
+        found = []
+        for y in range(y0, y0 + h):
+            row = self.raw[(y * self.width + x0) * 3:(y * self.width + x0 + w) * 3]
+            at = row.find(needle)
+            while at != -1:
+                if at % 3 == 0:
+                    found.append((x0 + at // 3, y))
+                at = row.find(needle, at + 1)
+        return found
+
+    def count(self, rgb, region=None):
+        return len(self.find(rgb, region))
+
+
+def hex_rgb(text):
+    return tuple(int(text[i:i + 2], 16) for i in (1, 3, 5))
+
+
+# [SECTION] the program
+
+class Program:
+    """One brindova process with its own data folders."""
+
+    def __init__(self, exe, root, display):
+        self.exe = exe
+        self.root = root
+        self.display = display
+        self.process = None
+        self.stderr_path = os.path.join(root, "stderr.txt")
+        self.env = dict(os.environ)
+        self.env.update({
+            "XDG_CONFIG_HOME": os.path.join(root, "config"),
+            "XDG_DATA_HOME": os.path.join(root, "data"),
+            "HOME": os.path.join(root, "home"),
+            # No session bus: saved passwords fall back to the key file.
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(root, "no-bus"),
+            "NO_AT_BRIDGE": "1",
+        })
+        for folder in ("config", "data", "home"):
+            os.makedirs(os.path.join(root, folder), exist_ok=True)
+
+    @property
+    def config_path(self):
+        return os.path.join(self.root, "config", "brindova", "config.json")
+
+    @property
+    def credentials_path(self):
+        return os.path.join(self.root, "data", "brindova", "credentials.json")
+
+    def write_config(self, urls, eco=True):
+        slots = []
+        for index, url in enumerate(urls):
+            slots.append({"id": index + 1, "label": f"Janela {index + 1}", "color_hex": SLOT_COLOURS[index],
+                          "active": True, "muted": True, "url": url,
+                          "custom_grid_zoom": None, "custom_max_zoom": None})
+        os.makedirs(os.path.dirname(self.config_path), exist_ok=True)
+        with open(self.config_path, "w") as out:
+            json.dump({"lock_aspect_ratio": True, "auto_zoom": True, "eco_mode": eco, "slots": slots}, out,
+                      indent=2)
+
+    def start(self):
+        self.stderr = open(self.stderr_path, "ab")
+        self.process = subprocess.Popen([self.exe], env=self.env, cwd=self.root,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+        window = wait_for("the main window", self.display.window, 30)
+        self.window = window
+        return window
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def close(self, timeout=20):
+        self.display.send_close_request(self.window)
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end after the close request")
+
+    def kill(self):
+        if self.running():
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait(10)
+
+    def stderr_text(self):
+        with open(self.stderr_path, errors="replace") as text:
+            return text.read()
+
+
+def wait_for(what, condition, timeout=20, interval=0.2):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+# [SECTION] checks on screenshots
+
+class Screen:
+    def __init__(self, display, program):
+        self.display = display
+        self.program = program
+
+    def shot(self, name):
+        return self.display.screenshot(name)
+
+    def window_box(self):
+        return self.display.geometry(self.program.window)
+
+    def page_share(self, shot, rgb):
+        """The share of the window's client area showing this page colour."""
+        x, y, w, h = self.window_box()
+        step = 8
+        total = hits = 0
+        for py in range(y, y + h, step):
+            for px in range(x, x + w, step):
+                total += 1
+                if shot.pixel(px, py) == rgb:
+                    hits += 1
+        return hits / max(total, 1)
+
+    def wait_for_shares(self, what, expect, timeout=25):
+        """Waits until every page colour's share satisfies expect(index, share)."""
+        last = {}
+
+        def check():
+            shot = self.shot(what.replace(" ", "-"))
+            shares = [self.page_share(shot, rgb) for rgb in PAGE_COLOURS]
+            last["shares"] = shares
+            return all(expect(i, share) for i, share in enumerate(shares))
+
+        try:
+            wait_for(what, check, timeout, interval=0.5)
+        except Failure as failure:
+            raise Failure(f"{failure}; page colour shares {last.get('shares')}")
+
+    def grid_shown(self):
+        self.wait_for_shares("four pages in the grid", lambda i, share: 0.08 < share < 0.35)
+
+    def maximised(self, slot):
+        self.wait_for_shares(f"slot {slot + 1} maximised",
+                             lambda i, share: share > 0.45 if i == slot else share == 0.0)
+
+    def click_colour(self, rgb, what):
+        shot = self.shot(what.replace(" ", "-"))
+        found = shot.find(rgb)
+        if not found:
+            raise Failure(f"{what}: colour {rgb} not on screen ({shot.path})")
+        xs = sorted(p[0] for p in found)
+        ys = sorted(p[1] for p in found)
+        x, y = xs[len(xs) // 2], ys[len(ys) // 2]
+        self.display.xdotool("mousemove", str(x), str(y), "click", "1")
+
+
+def focus_window(display, program):
+    display.xdotool("windowfocus", "--sync", program.window)
+
+
+def send_keys(display, program, *keys):
+    focus_window(display, program)
+    display.xdotool("key", "--clearmodifiers", *keys)
+
+
+# [SECTION] scenarios
+
+def scenario_grid_and_shortcuts(ctx):
+    """Four pages in the grid with the slot colours; Ctrl+2 and Ctrl+G from
+    the window; Ctrl+1 while a page has the keyboard."""
+    program, screen, display = ctx.program, ctx.screen, ctx.display
+    program.write_config([ctx.server.url(f"/slot{i}.html") for i in range(1, 5)])
+    program.start()
+    screen.grid_shown()
+    shot = screen.shot("grid")
+    for colour in SLOT_COLOURS:
+        if shot.count(hex_rgb(colour)) < 50:
+            raise Failure(f"slot colour {colour} is not drawn ({shot.path})")
+
+    send_keys(display, program, "ctrl+2")
+    screen.maximised(1)
+    send_keys(display, program, "ctrl+g")
+    screen.grid_shown()
+
+    # A click into slot 1's page gives it the keyboard; its page script
+    # forwards the shortcut.
+    x, y, w, h = screen.window_box()
+    shot = screen.shot("before-page-click")
+    inside = shot.find(PAGE_COLOURS[0], (x, y, w, h))
+    if not inside:
+        raise Failure("slot 1's page is not on screen")
+    px, py = inside[len(inside) // 2]
+    display.xdotool("mousemove", str(px), str(py), "click", "1")
+    time.sleep(0.5)
+    display.xdotool("key", "--clearmodifiers", "ctrl+1")
+    screen.maximised(0)
+    display.xdotool("key", "--clearmodifiers", "ctrl+1")
+    screen.grid_shown()
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+
+
+def scenario_saved_login(ctx):
+    """A submitted login raises the prompt; "Salvar senha" stores it sealed;
+    after a restart the page's password field is filled."""
+    program, screen, display, server = ctx.program, ctx.screen, ctx.display, ctx.server
+    urls = [ctx.server.url("/login.html?typed=1")] + [ctx.server.url(f"/slot{i}.html") for i in range(2, 5)]
+    program.write_config(urls)
+    program.start()
+    # The login page's button hides most of its colour.
+    screen.wait_for_shares("the login page and three pages in the grid",
+                           lambda i, share: 0.01 < share < 0.35)
+    # The submit button covers the middle of slot 1's page.
+    x, y, w, h = screen.window_box()
+    shot = screen.shot("login-page")
+    page = shot.find(PAGE_COLOURS[0], (x, y, w, h))
+    if not page:
+        raise Failure("the login page is not on screen")
+    xs = [p[0] for p in page]
+    ys = [p[1] for p in page]
+    target = ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
+    display.xdotool("mousemove", str(target[0]), str(target[1]), "click", "1")
+
+    save_button = hex_rgb("#2E7D32")
+    wait_for("the save-password prompt", lambda: screen.shot("prompt").count(save_button) > 100, 20, 0.5)
+    screen.click_colour(save_button, "Salvar senha")
+    wait_for("credentials.json", lambda: os.path.exists(program.credentials_path), 10)
+    time.sleep(0.5)
+    with open(program.credentials_path, encoding="utf-8") as stored:
+        text = stored.read()
+    store = json.loads(text)
+    entries = store.get("entries")
+    if not isinstance(entries, list) or len(entries) != 1:
+        raise Failure(f"credentials.json should hold one entry: {text}")
+    entry = entries[0]
+    if entry.get("username") != "ana" or entry.get("slot_id") != 1:
+        raise Failure(f"unexpected entry: {text}")
+    if entry.get("origin") != f"http://127.0.0.1:{server.port}":
+        raise Failure(f"unexpected origin: {text}")
+    if SECRET in text:
+        raise Failure("the password is stored in the clear")
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+
+    # Restart on a page whose field is empty: the program fills it.
+    program.write_config([ctx.server.url("/login.html")] + urls[1:])
+    server.reports.clear()
+    program.start()
+    wait_for("the password field filled by the program",
+             lambda: any(report.get("filled") == [SECRET] for report in list(server.reports)), 30, 0.3)
+    program.close()
+
+
+def scenario_popup_to_default_browser(ctx):
+    """window.open reaches the desktop's default-browser handler; no window opens."""
+    program, display = ctx.program, ctx.display
+    opened = os.path.join(ctx.root, "opened.txt")
+    opener = os.path.join(ctx.root, "opener.sh")
+    with open(opener, "w") as script:
+        script.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{opened}'\n")
+    os.chmod(opener, 0o755)
+    applications = os.path.join(ctx.root, "data", "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "brindova-test-opener.desktop"), "w") as desktop:
+        desktop.write("[Desktop Entry]\nType=Application\nName=Test opener\n"
+                      f"Exec={opener} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+    with open(os.path.join(ctx.root, "config", "mimeapps.list"), "w") as mimeapps:
+        mimeapps.write("[Default Applications]\nx-scheme-handler/http=brindova-test-opener.desktop\n"
+                       "x-scheme-handler/https=brindova-test-opener.desktop\n")
+
+    urls = [ctx.server.url("/slot1.html"), ctx.server.url("/popup.html")] + \
+        [ctx.server.url(f"/slot{i}.html") for i in (3, 4)]
+    program.write_config(urls)
+    program.start()
+    before = display.visible_windows()
+    wait_for("the opener to record the address", lambda: os.path.exists(opened), 20)
+    time.sleep(1.0)
+    with open(opened) as recorded:
+        lines = recorded.read().split()
+    if lines != ["https://example.org/from-page?x=1"]:
+        raise Failure(f"the opener got {lines}")
+    after = display.visible_windows()
+    if after - before:
+        raise Failure(f"a window opened: {after - before}")
+    program.close()
+
+
+def scenario_close_saves_addresses(ctx):
+    """Closing writes config.json once, with each slot's last address."""
+    program, screen = ctx.program, ctx.screen
+    urls = [ctx.server.url("/slot1.html"), ctx.server.url("/slot2.html"),
+            ctx.server.url("/moving.html"), ctx.server.url("/slot4.html")]
+    program.write_config(urls)
+    written = os.stat(program.config_path)
+    program.start()
+    wait_for("slot 3's page to move on", lambda: "/moved.html" in ctx.server.requests, 20)
+    time.sleep(1.5)
+    now = os.stat(program.config_path)
+    if (now.st_mtime_ns, now.st_ino) != (written.st_mtime_ns, written.st_ino):
+        raise Failure("config.json was written before the window closed")
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+    with open(program.config_path) as saved:
+        config = json.load(saved)
+    got = [slot["url"] for slot in config["slots"]]
+    expected = urls[:2] + [ctx.server.url("/moved.html"), urls[3]]
+    if got != expected:
+        raise Failure(f"saved addresses {got}, expected {expected}")
+    del screen
+
+
+def scenario_silent_page(ctx):
+    """A page that never answers leaves the program drawing and responsive."""
+    program, screen, display = ctx.program, ctx.screen, ctx.display
+    urls = [ctx.server.url("/slot1.html"), ctx.server.url("/slot2.html"),
+            ctx.server.url("/slot3.html"), ctx.server.url("/silent")]
+    program.write_config(urls)
+    program.start()
+    screen.wait_for_shares("three pages in the grid",
+                           lambda i, share: share == 0.0 if i == 3 else 0.08 < share < 0.35)
+    send_keys(display, program, "ctrl+3")
+    screen.maximised(2)
+    send_keys(display, program, "ctrl+4")
+    # Slot 4 has nothing to show, but the view changes at once.
+    screen.wait_for_shares("slot 4 maximised, its page silent", lambda i, share: share == 0.0)
+    send_keys(display, program, "ctrl+g")
+    screen.wait_for_shares("back in the grid",
+                           lambda i, share: share == 0.0 if i == 3 else 0.08 < share < 0.35)
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+
+
+SCENARIOS = {
+    "grid_and_shortcuts": scenario_grid_and_shortcuts,
+    "saved_login": scenario_saved_login,
+    "popup_to_default_browser": scenario_popup_to_default_browser,
+    "close_saves_addresses": scenario_close_saves_addresses,
+    "silent_page": scenario_silent_page,
+}
+
+
+class Context:
+    pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        print("needs an X display: run under xvfb-run -a", file=sys.stderr)
+        return 1
+
+    root = tempfile.mkdtemp(prefix=f"brindova-e2e-{args.scenario}-")
+    ctx = Context()
+    ctx.root = root
+    ctx.server = PageServer()
+    ctx.display = Display(root)
+    ctx.program = Program(os.path.abspath(args.exe), root, ctx.display)
+    ctx.screen = Screen(ctx.display, ctx.program)
+    ok = False
+    try:
+        SCENARIOS[args.scenario](ctx)
+        ok = True
+    except Failure as failure:
+        print(f"FAILED {args.scenario}: {failure}", file=sys.stderr)
+    finally:
+        ctx.program.kill()
+        ctx.server.close()
+        stderr = ctx.program.stderr_text() if os.path.exists(ctx.program.stderr_path) else ""
+        if stderr.strip():
+            print("--- program stderr ---\n" + stderr, file=sys.stderr)
+        if ok and not args.keep:
+            shutil.rmtree(root, ignore_errors=True)
+        else:
+            print(f"artefacts (screenshots, data folders) kept in {root}", file=sys.stderr)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
