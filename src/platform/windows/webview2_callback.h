@@ -67,14 +67,12 @@ private:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-// A handler object for `Interface`, whose one method is
-// HRESULT Invoke(Args...), calling `function`. WebView2 calls handlers on the
-// thread that registered them; exceptions never cross into it.
-template <class Interface, class... Args>
-class ComCallback final : public Interface {
+// IUnknown for one COM interface, with the object's own reference count;
+// the object deletes itself when the last reference goes. `Derived` makes
+// this a friend when its destructor is private.
+template <class Derived, class Interface>
+class ComObject : public Interface {
 public:
-    explicit ComCallback(std::function<HRESULT(Args...)> function) : function_(std::move(function)) {}
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID requested, void** object) override {
         if (object == nullptr) return E_POINTER;
         if (IsEqualIID(requested, IID_IUnknown) || IsEqualIID(requested, Interface::iid)) {
@@ -88,9 +86,26 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
     ULONG STDMETHODCALLTYPE Release() override {
         const ULONG left = --references_;
-        if (left == 0) delete this;
+        if (left == 0) delete static_cast<Derived*>(this);
         return left;
     }
+
+protected:
+    ComObject() = default;
+    ~ComObject() = default;
+
+private:
+    std::atomic<ULONG> references_{1};
+};
+
+// A handler object for `Interface`, whose one method is
+// HRESULT Invoke(Args...), calling `function`. WebView2 calls handlers on the
+// thread that registered them; exceptions never cross into it.
+template <class Interface, class... Args>
+class ComCallback final : public ComObject<ComCallback<Interface, Args...>, Interface> {
+public:
+    explicit ComCallback(std::function<HRESULT(Args...)> function) : function_(std::move(function)) {}
+
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
         try {
             return function_ ? function_(args...) : S_OK;
@@ -100,10 +115,10 @@ public:
     }
 
 private:
+    friend class ComObject<ComCallback<Interface, Args...>, Interface>;
     ~ComCallback() = default;
 
     std::function<HRESULT(Args...)> function_;
-    std::atomic<ULONG> references_{1};
 };
 
 #pragma GCC diagnostic pop

@@ -1,6 +1,5 @@
 #include "platform/windows/webview2_environment_options.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace brindova::platform::webview2 {
@@ -21,30 +20,13 @@ HRESULT copy_out(const std::wstring& text, LPWSTR* value) {
     return S_OK;
 }
 
-// Ends through Release alone (see ComCallback).
+// Ends through Release alone (see ComObject).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final : public ComObject<EnvironmentOptions, ICoreWebView2EnvironmentOptions> {
 public:
     EnvironmentOptions(std::wstring arguments, std::wstring language)
         : arguments_(std::move(arguments)), language_(std::move(language)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID requested, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(requested, IID_IUnknown) || IsEqualIID(requested, ICoreWebView2EnvironmentOptions::iid)) {
-            *object = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
         return copy_out(arguments_, value);
@@ -76,13 +58,13 @@ public:
     }
 
 private:
+    friend class ComObject<EnvironmentOptions, ICoreWebView2EnvironmentOptions>;
     ~EnvironmentOptions() = default;
 
     std::wstring arguments_;
     std::wstring language_;
     std::wstring target_version_ = TARGET_COMPATIBLE_BROWSER_VERSION;
     BOOL single_sign_on_ = FALSE;
-    std::atomic<ULONG> references_{1};
 };
 #pragma GCC diagnostic pop
 
