@@ -53,6 +53,9 @@ bool App::capture_credential(webview_event::CredentialCaptured captured) {
     std::string origin = normalize_origin(captured.origin);
     std::string user{text::trim_white_space(captured.username)};
     if (origin.empty()) return false;
+    // The page names the origin itself; only its own origin may be saved, so
+    // a document cannot plant a login for another site.
+    if (origin != normalize_origin(webviews.slots[captured.slot].url)) return false;
 
     const bool already_saved =
         std::any_of(credentials.begin(), credentials.end(), [&](const SavedCredential& entry) {

@@ -70,6 +70,10 @@ protected:
     void SetUp() override {
         start();
         app->credentials = {{1, "https://velmarch.com", "ana", "segredo"}};
+        for (std::size_t slot = 0; slot < 3; ++slot) {
+            app->webviews.slots[slot].url = "https://velmarch.com/play";
+        }
+        app->webviews.slots[3].url = "https://a.example:8443/entrar";
         app->declined_credentials.insert(CredentialKey{2, "https://velmarch.com", "bia", "x"});
     }
 };
@@ -95,6 +99,10 @@ TEST_F(CaptureTest, CapturedLoginBecomesTheQuestionUnlessKnownOrDeclined) {
         {"empty password", {"https://velmarch.com", "dani", "", 0}, std::nullopt},
         {"blank origin", {"   ", "dani", "pw", 0}, std::nullopt},
         {"slot 4", {"https://velmarch.com", "dani", "pw", 4}, std::nullopt},
+        {"origin of another site than the page", {"https://evil.example", "dani", "pw", 0},
+         std::nullopt},
+        {"same host, other port than the page", {"https://a.example", "caio", "pw", 3},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         app->pending_credential.reset();
@@ -107,6 +115,8 @@ TEST_F(CaptureTest, CapturedLoginBecomesTheQuestionUnlessKnownOrDeclined) {
 }
 
 TEST_F(CaptureTest, NewCaptureReplacesAnOpenQuestionOfAnySlot) {
+    app->webviews.slots[0].url = "https://a.example/login";
+    app->webviews.slots[3].url = "https://b.example/";
     EXPECT_TRUE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u", "1", 0}));
     EXPECT_TRUE(app->apply_webview_event(CredentialCaptured{"https://b.example", "v", "2", 3}));
     EXPECT_EQ(app->pending_credential, (PendingCredential{"https://b.example", "v", "2", 3}));
