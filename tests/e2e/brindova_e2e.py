@@ -70,10 +70,11 @@ setTimeout(() => { location.href = '/moved.html'; }, 200);
 class PageServer:
     """Serves the test pages on 127.0.0.1 and records what pages report."""
 
-    def __init__(self):
+    def __init__(self, extra_pages=None):
         self.reports = []
         self.requests = []
-        pages = {
+        pages = dict(extra_pages or {})
+        pages.update({
             "/slot1.html": colour_page(PAGE_COLOURS[0], "one"),
             "/slot2.html": colour_page(PAGE_COLOURS[1], "two"),
             "/slot3.html": colour_page(PAGE_COLOURS[2], "three"),
@@ -82,7 +83,7 @@ class PageServer:
             "/popup.html": POPUP_PAGE,
             "/moving.html": MOVING_PAGE,
             "/moved.html": colour_page(PAGE_COLOURS[2], "moved"),
-        }
+        })
         server = self
         self.stop = threading.Event()
 

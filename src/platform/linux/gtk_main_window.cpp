@@ -229,12 +229,28 @@ void GtkMainWindow::present(std::span<const std::uint32_t> pixels, PhysicalSize 
     cairo_surface_mark_dirty(presented_);
 }
 
-gboolean GtkMainWindow::on_draw(GtkWidget*, cairo_t* cr, gpointer self) noexcept {
+gboolean GtkMainWindow::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self) noexcept {
     auto* window = static_cast<GtkMainWindow*>(self);
-    cairo_set_source_rgb(cr, kBackgroundRed, kBackgroundGreen, kBackgroundBlue);
-    cairo_paint(cr);
+    const int width = gtk_widget_get_allocated_width(widget);
+    const int height = gtk_widget_get_allocated_height(widget);
+    // The shown browser views cover their places with opaque pages; painting
+    // under them is work thrown away each time one of them repaints.
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, width, height);
+    for (const auto& [view, place] : window->child_places_) {
+        if (gtk_widget_get_mapped(view)) cairo_rectangle(cr, place.x, place.y, place.width, place.height);
+    }
+    cairo_clip(cr);
+
+    const double scale = window->scale_factor();
+    const bool covered = window->presented_ != nullptr &&
+                         window->presented_size_.width >= static_cast<std::uint32_t>(width * scale) &&
+                         window->presented_size_.height >= static_cast<std::uint32_t>(height * scale);
+    if (!covered) {
+        cairo_set_source_rgb(cr, kBackgroundRed, kBackgroundGreen, kBackgroundBlue);
+        cairo_paint(cr);
+    }
     if (window->presented_ != nullptr) {
-        const double scale = window->scale_factor();
         cairo_save(cr);
         cairo_scale(cr, 1.0 / scale, 1.0 / scale);
         cairo_set_source_surface(cr, window->presented_, 0, 0);
