@@ -125,6 +125,7 @@ public:
     }
 
     ~WebView2Browser() override {
+        window_->remove_move_listener(this);
         target_->callbacks = BrowserCallbacks{};
         webview_.reset();
         if (controller_) controller_->Close();
@@ -234,6 +235,11 @@ Status WebView2Browser::build(const Loader& loader, const WebView2Context& conte
         if (Status registered = add_script(setup.page_script); !registered) return registered;
     }
     if (Status registered = add_handlers(); !registered) return registered;
+    // Pop-ups of the page (selection lists, menus) are placed from the
+    // parent window's position, which WebView2 learns only when told.
+    window_->add_move_listener(this, [controller = controller_.get()] {
+        controller->NotifyParentWindowPositionChanged();
+    });
     return check("Navigate", webview_->Navigate(win32::to_utf16(setup.start_url).c_str()));
 }
 

@@ -171,7 +171,7 @@ struct ICoreWebView2Controller : IUnknown {
     BRINDOVA_WV2_SLOT(20);                                                   // remove_AcceleratorKeyPressed
     BRINDOVA_WV2_SLOT(21);                                                   // get_ParentWindow
     BRINDOVA_WV2_SLOT(22);                                                   // put_ParentWindow
-    BRINDOVA_WV2_SLOT(23);                                                   // NotifyParentWindowPositionChanged
+    virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;  // 23
     virtual HRESULT STDMETHODCALLTYPE Close() = 0;                           // 24
     virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) = 0;  // 25
 };

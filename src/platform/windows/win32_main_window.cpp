@@ -233,6 +233,14 @@ void Win32MainWindow::set_clipboard_text(std::string_view text) {
     CloseClipboard();
 }
 
+void Win32MainWindow::add_move_listener(const void* owner, std::function<void()> listener) {
+    move_listeners_.emplace_back(owner, std::move(listener));
+}
+
+void Win32MainWindow::remove_move_listener(const void* owner) {
+    std::erase_if(move_listeners_, [owner](const auto& entry) { return entry.first == owner; });
+}
+
 void Win32MainWindow::push(WindowEvent event) { loop_->queued.push(id_, std::move(event)); }
 
 // [SECTION] presentation
@@ -356,6 +364,27 @@ void Win32MainWindow::handle_button(MouseButton button, bool pressed, LPARAM lpa
     push(MouseInput{button, pressed});
 }
 
+// A character without a key of its own, as an input method sends them. A
+// character outside the basic plane comes as two halves.
+void Win32MainWindow::handle_character(wchar_t character) {
+    std::wstring characters;
+    if (IS_HIGH_SURROGATE(character)) {
+        pending_high_surrogate_ = character;
+        return;
+    }
+    if (IS_LOW_SURROGATE(character)) {
+        if (pending_high_surrogate_ == 0) return;
+        characters.push_back(pending_high_surrogate_);
+    }
+    pending_high_surrogate_ = 0;
+    characters.push_back(character);
+    std::string text = printable_text(characters);
+    if (text.empty()) return;
+    KeyboardInput input;
+    input.text = std::move(text);
+    push(std::move(input));
+}
+
 void Win32MainWindow::report_size() {
     const PhysicalSize size = inner_size();
     if (size == reported_size_) return;
@@ -452,9 +481,13 @@ LRESULT Win32MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpar
             handle_key(message, wparam, lparam);
             return 0;
         case WM_CHAR:
+            // Characters are normally taken with their key (handle_key).
+            handle_character(static_cast<wchar_t>(wparam));
+            return 0;
         case WM_SYSCHAR:
-            // Characters are taken with their key; a stray one (from an input
-            // method, say) has no key of its own.
+            return 0;
+        case WM_MOVE:
+            for (const auto& [owner, listener] : move_listeners_) listener();
             return 0;
         case WM_LBUTTONDOWN: handle_button(MouseButton::Left, true, lparam); return 0;
         case WM_LBUTTONUP: handle_button(MouseButton::Left, false, lparam); return 0;

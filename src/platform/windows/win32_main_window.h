@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "common/result.h"
 #include "platform/window.h"
@@ -42,6 +45,11 @@ public:
 
     HWND handle() const { return window_; }
 
+    // Called whenever the window moves on the screen; `owner` names the
+    // listener for its removal.
+    void add_move_listener(const void* owner, std::function<void()> listener);
+    void remove_move_listener(const void* owner);
+
 private:
     Win32MainWindow(std::shared_ptr<LoopState> loop, WindowId id, const WindowAttributes& attributes);
     static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
@@ -53,6 +61,7 @@ private:
     void handle_key(UINT message, WPARAM wparam, LPARAM lparam);
     void handle_button(MouseButton button, bool pressed, LPARAM lparam);
     void report_size();
+    void handle_character(wchar_t character);
     void paint();
     void blit(HDC dc, const RECT& part) const;
     UINT dpi() const;
@@ -69,6 +78,8 @@ private:
     bool tracking_leave_ = false;
     bool in_size_move_ = false;
     int buttons_held_ = 0;
+    wchar_t pending_high_surrogate_ = 0;
+    std::vector<std::pair<const void*, std::function<void()>>> move_listeners_;
     std::span<const std::uint32_t> shown_;
     PhysicalSize shown_size_;
 };
