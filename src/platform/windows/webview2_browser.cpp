@@ -1,5 +1,7 @@
 #include "platform/windows/webview2_browser.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>

@@ -4,29 +4,18 @@
 
 #include <string>
 
+#include "common/text.h"
 #include "platform/default_browser.h"
 #include "platform/windows/win32_error_text.h"
 #include "platform/windows/win32_wide_text.h"
 
 namespace brindova::platform {
-namespace {
-
-bool starts_with_ignoring_case(const std::string& text, const char* prefix) {
-    for (std::size_t i = 0; prefix[i] != '\0'; ++i) {
-        if (i >= text.size()) return false;
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 // The shell opens any text it is given, files and programs included, so only
 // web addresses are handed over.
 Status open_in_default_browser(const std::string& url) {
-    if (!starts_with_ignoring_case(url, "https://") && !starts_with_ignoring_case(url, "http://")) {
+    const std::string lower = text::ascii_lower(url);
+    if (!lower.starts_with("https://") && !lower.starts_with("http://")) {
         return make_error("not a web address: " + url);
     }
     const std::wstring wide = win32::to_utf16(url);
