@@ -545,7 +545,24 @@ def scenario_silent_page(ctx):
         raise Failure("the program did not end with status 0")
 
 
+def scenario_sandbox_off_without_bwrap(ctx):
+    """Where bubblewrap cannot run, pages run unsandboxed and one line says so."""
+    program, screen = ctx.program, ctx.screen
+    empty = os.path.join(ctx.root, "empty-path")
+    os.makedirs(empty, exist_ok=True)
+    program.env["PATH"] = empty
+    program.write_config([ctx.server.url(f"/slot{i}.html") for i in range(1, 5)])
+    program.start()
+    screen.grid_shown()
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+    lines = [line for line in program.stderr_text().splitlines() if "sandbox" in line]
+    if len(lines) != 1 or "off" not in lines[0]:
+        raise Failure(f"expected one line about the sandbox being off, got {lines}")
+
+
 SCENARIOS = {
+    "sandbox_off_without_bwrap": scenario_sandbox_off_without_bwrap,
     "grid_and_shortcuts": scenario_grid_and_shortcuts,
     "saved_login": scenario_saved_login,
     "popup_to_default_browser": scenario_popup_to_default_browser,
