@@ -140,7 +140,7 @@ Status start_detached_process(const DetachedCommand& command) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process)) {
+                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
         return last_error();
     }
     CloseHandle(process.hThread);
