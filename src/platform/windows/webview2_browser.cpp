@@ -108,8 +108,9 @@ struct CallbackTarget {
     bool allow_clipboard_read = false;
 };
 
-// Waits for one asynchronous WebView2 call while the thread's messages are
-// dispatched; the window procedures only queue, so the shell is not re-entered.
+// The outcome of one asynchronous WebView2 call. It is awaited with
+// pump_messages_until: the thread's messages go on being dispatched, and the
+// window procedures only queue, so the shell is not re-entered meanwhile.
 template <class T>
 struct Completion {
     bool done = false;
