@@ -74,7 +74,11 @@ HICON make_icon(const IconRgba& icon) {
         out[i + 2] = icon.rgba[i + 0];
         out[i + 3] = icon.rgba[i + 3];
     }
-    HBITMAP mask = CreateBitmap(static_cast<int>(icon.width), static_cast<int>(icon.height), 1, 1, nullptr);
+    // A monochrome bitmap's rows are padded to 16 bits; all clear, since the
+    // alpha channel decides.
+    const std::vector<BYTE> clear_mask(std::size_t{(icon.width + 15) / 16 * 2} * icon.height, 0);
+    HBITMAP mask =
+        CreateBitmap(static_cast<int>(icon.width), static_cast<int>(icon.height), 1, 1, clear_mask.data());
     ICONINFO info{};
     info.fIcon = TRUE;
     info.hbmColor = color;
