@@ -38,6 +38,12 @@ addEventListener('keydown', (event) => {
         ASSERT_TRUE(browsers_[0]->give_focus_to_parent().ok());
         ASSERT_TRUE(xdotool("key x"));
     }, [&] { return presses_of(driver_, Key::X) == 1; });
+    // The Brazilian layout has a dead tilde, as its users type "ã".
+    driver_.step("a dead key composes with the next", [&] {
+        ASSERT_TRUE(run_command("setxkbmap -layout br"));
+        ASSERT_TRUE(xdotool("key dead_tilde a"));
+    }, [&] { return presses_of(driver_, Key::A) == 1; });
+    driver_.step("layout back", [&] { ASSERT_TRUE(run_command("setxkbmap -layout us")); }, nullptr);
     driver_.step("key the page leaves", [&] {
         ASSERT_TRUE(browsers_[0]->focus().ok());
         ASSERT_TRUE(xdotool("key y Escape"));
@@ -59,8 +65,11 @@ addEventListener('keydown', (event) => {
     EXPECT_EQ(presses_of(driver_, Key::Digit1), 0u) << "the page consumed Ctrl+1";
     EXPECT_FALSE(has_message("page-key:z")) << "the click gave the keyboard back to the window";
     for (const auto& input : driver_.events_of<KeyboardInput>()) {
-        if (input.key == Key::X && input.state == KeyState::Pressed) {
+        if (input.state != KeyState::Pressed) continue;
+        if (input.key == Key::X) {
             EXPECT_EQ(input.text, "x");
+        } else if (input.key == Key::A) {
+            EXPECT_EQ(input.text, "\u00e3");
         }
     }
     const auto modifiers = driver_.events_of<ModifiersChanged>();

@@ -113,13 +113,22 @@ void GtkMainWindow::build(const WindowAttributes& attributes) {
     g_signal_connect(drawing_area_, "size-allocate", G_CALLBACK(on_size_allocate), this);
     g_signal_connect(overlay_, "get-child-position", G_CALLBACK(on_child_position), this);
 
+    input_method_ = gtk_im_context_simple_new();
+    g_signal_connect(input_method_, "commit", G_CALLBACK(on_input_method_commit), this);
+
     gtk_widget_show_all(window_);
+    gtk_im_context_set_client_window(input_method_, gtk_widget_get_window(drawing_area_));
     gtk_widget_grab_focus(drawing_area_);
     reported_scale_ = gtk_widget_get_scale_factor(window_);
     reported_size_ = inner_size();
 }
 
 GtkMainWindow::~GtkMainWindow() {
+    if (input_method_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(input_method_, this);
+        gtk_im_context_set_client_window(input_method_, nullptr);
+        g_object_unref(input_method_);
+    }
     if (window_ != nullptr) {
         g_signal_handlers_disconnect_by_data(window_, this);
         g_signal_handlers_disconnect_by_data(drawing_area_, this);
@@ -355,6 +364,15 @@ void GtkMainWindow::handle_key(const GdkEventKey& event, bool& stop) {
     input.key = key_from_keyval(base_keyval);
     if (input.key == Key::Unidentified) input.key = key_from_keyval(event.keyval);
     if (input.state == KeyState::Pressed) input.text = text_from_keyval(event.keyval);
+    if (!returned_by_page) {
+        // Dead keys and compose sequences: the input method swallows their
+        // first keys and hands the composed character with the last one.
+        committed_text_.reset();
+        GdkEventKey copy = event;
+        if (gtk_im_context_filter_keypress(input_method_, &copy)) {
+            input.text = committed_text_.value_or(std::string{});
+        }
+    }
     const Key key = input.key;
     push(std::move(input));
     if (returned_by_page) {
@@ -364,11 +382,23 @@ void GtkMainWindow::handle_key(const GdkEventKey& event, bool& stop) {
     }
 }
 
+void GtkMainWindow::on_input_method_commit(GtkIMContext*, gchar* text, gpointer self) noexcept {
+    try {
+        auto* window = static_cast<GtkMainWindow*>(self);
+        window->committed_text_ = window->committed_text_.value_or(std::string{}) + (text != nullptr ? text : "");
+    } catch (...) {
+    }
+}
+
 gboolean GtkMainWindow::on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer self) noexcept {
     try {
         auto* window = static_cast<GtkMainWindow*>(self);
         const bool focused = event->in != 0;
-        if (!focused) {
+        if (focused) {
+            gtk_im_context_focus_in(window->input_method_);
+        } else {
+            gtk_im_context_focus_out(window->input_method_);
+            gtk_im_context_reset(window->input_method_);
             window->held_keycodes_.clear();
             window->keys_given_to_page_.clear();
             if (window->modifiers_.clear()) window->push(ModifiersChanged{window->modifiers_.current()});

@@ -60,6 +60,7 @@ private:
 
     // GTK signal handlers.
     static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self) noexcept;
+    static void on_input_method_commit(GtkIMContext*, gchar* text, gpointer self) noexcept;
     static gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer self) noexcept;
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) noexcept;
     static void on_scale_factor(GObject*, GParamSpec*, gpointer self) noexcept;
@@ -89,6 +90,8 @@ private:
     GtkWidget* window_ = nullptr;
     GtkWidget* overlay_ = nullptr;
     GtkWidget* drawing_area_ = nullptr;
+    GtkIMContext* input_method_ = nullptr;
+    std::optional<std::string> committed_text_;
     cairo_surface_t* presented_ = nullptr;
     PhysicalSize presented_size_;
     PhysicalSize reported_size_;
