@@ -209,14 +209,17 @@ private:
             if (p.attr[k] != q.attr[k] || p.attr[k] != r.attr[k] || p.attr[k] != s.attr[k]) return false;
         }
         // p and q are opposite corners; the corner sharing p's x is whichever
-        // of r and s has x == px.
+        // of r and s has x == px. Each texture coordinate must follow one
+        // axis: u along x and v along y (glyphs), or the other way round
+        // (ImGui's textured lines running horizontally).
         const PixelVertex& same_x_as_p = (rx == px) ? r : s;  // (px, qy)
         const PixelVertex& same_y_as_p = (rx == px) ? s : r;  // (qx, py)
         const float up = p.attr[4], vp = p.attr[5], uq = q.attr[4], vq = q.attr[5];
-        if (same_x_as_p.attr[4] != up || same_x_as_p.attr[5] != vq || same_y_as_p.attr[4] != uq ||
-            same_y_as_p.attr[5] != vp) {
-            return false;
-        }
+        const bool u_along_x = same_x_as_p.attr[4] == up && same_y_as_p.attr[4] == uq;
+        const bool u_along_y = same_x_as_p.attr[4] == uq && same_y_as_p.attr[4] == up;
+        const bool v_along_y = same_x_as_p.attr[5] == vq && same_y_as_p.attr[5] == vp;
+        const bool v_along_x = same_x_as_p.attr[5] == vp && same_y_as_p.attr[5] == vq;
+        if (!((u_along_x && v_along_y) || (u_along_y && v_along_x))) return false;
 
         const std::int64_t x_lo = std::min(px, qx), x_hi = std::max(px, qx);
         const std::int64_t y_lo = std::min(py, qy), y_hi = std::max(py, qy);
@@ -235,15 +238,19 @@ private:
             shape.kind = ShapeKind::TexturedRect;
             shape.color = vertex_color;
             shape.texture = texture_;
-            // u runs from up at px to uq at qx, linearly in pixel space.
-            const double x_p = static_cast<double>(px) / static_cast<double>(kSubpixelScale);
-            const double x_q = static_cast<double>(qx) / static_cast<double>(kSubpixelScale);
-            const double y_p = static_cast<double>(py) / static_cast<double>(kSubpixelScale);
-            const double y_q = static_cast<double>(qy) / static_cast<double>(kSubpixelScale);
-            shape.u_step = (static_cast<double>(uq) - static_cast<double>(up)) / (x_q - x_p);
-            shape.u_origin = static_cast<double>(up) - x_p * shape.u_step;
-            shape.v_step = (static_cast<double>(vq) - static_cast<double>(vp)) / (y_q - y_p);
-            shape.v_origin = static_cast<double>(vp) - y_p * shape.v_step;
+            const double scale = static_cast<double>(kSubpixelScale);
+            auto axis = [](double from, double to, float value_from, float value_to, bool along_y) {
+                AxisMap map;
+                map.step = (static_cast<double>(value_to) - static_cast<double>(value_from)) / (to - from);
+                map.origin = static_cast<double>(value_from) - from * map.step;
+                map.along_y = along_y;
+                return map;
+            };
+            const double x_p = static_cast<double>(px) / scale, x_q = static_cast<double>(qx) / scale;
+            const double y_p = static_cast<double>(py) / scale, y_q = static_cast<double>(qy) / scale;
+            const bool straight = u_along_x && v_along_y;
+            shape.u_map = straight ? axis(x_p, x_q, up, uq, false) : axis(y_p, y_q, up, uq, true);
+            shape.v_map = straight ? axis(y_p, y_q, vp, vq, true) : axis(x_p, x_q, vp, vq, false);
         }
         shape.opaque = shape.kind == ShapeKind::Fill && (shape.color >> 24) == 0xFFu;
         if (shape.kind == ShapeKind::Fill && (shape.color >> 24) == 0) return true;
@@ -252,10 +259,11 @@ private:
         h.add(shape.bounds);
         h.add(shape.color);
         h.add(shape.texture);
-        h.add(shape.u_origin);
-        h.add(shape.u_step);
-        h.add(shape.v_origin);
-        h.add(shape.v_step);
+        for (const AxisMap& map : {shape.u_map, shape.v_map}) {
+            h.add(map.origin);
+            h.add(map.step);
+            h.add(static_cast<std::uint32_t>(map.along_y));
+        }
         shape.hash = h.value();
         out_.shapes.push_back(shape);
         return true;
@@ -346,6 +354,7 @@ private:
             // Top-left rule: left edges (going up) and top edges (going right) are inside.
             const bool inclusive = e.dy < 0 || (e.dy == 0 && e.dx > 0);
             e.bias = inclusive ? 0 : -1;
+            e.inverse_dy = e.dy != 0 ? 1.0 / static_cast<double>(e.dy) : 0.0;
         }
         const double s = static_cast<double>(kSubpixelScale);
         const double x0 = static_cast<double>(v[0].x) / s, y0 = static_cast<double>(v[0].y) / s;

@@ -54,11 +54,21 @@ struct Texture {
 // on a texel boundary picks the same texel however the coordinate was
 // interpolated.
 inline std::int32_t texel_index(double coordinate, std::int32_t size) {
-    const double subtexels = std::floor(coordinate * static_cast<double>(size) * 256.0 + 0.5);
-    if (!(subtexels >= 0.0)) return 0;  // also NaN
-    const double texel = std::floor(subtexels / 256.0);
-    if (texel >= static_cast<double>(size)) return size - 1;
-    return static_cast<std::int32_t>(texel);
+    // Subtexels plus a half, truncated: floor for the non-negative values
+    // that remain after the first test (which also catches NaN).
+    const double subtexels = coordinate * static_cast<double>(size) * 256.0 + 0.5;
+    if (!(subtexels >= 256.0)) return 0;
+    if (subtexels >= static_cast<double>(size) * 256.0) return size - 1;
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(subtexels) >> 8);
+}
+
+// floor(v) limited to [lo, hi], without a call into the maths library.
+inline std::int32_t clamped_floor(double v, std::int32_t lo, std::int32_t hi) {
+    if (!(v > static_cast<double>(lo))) return lo;
+    if (v >= static_cast<double>(hi)) return hi;
+    auto t = static_cast<std::int64_t>(v);
+    if (static_cast<double>(t) > v) --t;
+    return static_cast<std::int32_t>(t);
 }
 
 // A triangle after set-up: integer edge functions for coverage and plane
@@ -68,6 +78,7 @@ struct Triangle {
         std::int64_t ax = 0, ay = 0;  // a point on the edge, in subpixels
         std::int64_t dx = 0, dy = 0;  // its direction, in subpixels
         std::int64_t bias = 0;        // 0 where the fill rule includes the edge, -1 where not
+        double inverse_dy = 0.0;      // 1 / dy, for estimating where a row crosses the edge
         // > = 0 for points on the triangle's side, in subpixels squared.
         std::int64_t at(std::int64_t x, std::int64_t y) const {
             return dx * (y - ay) - dy * (x - ax) + bias;
@@ -83,6 +94,14 @@ struct Triangle {
     bool uniform_uv = false;     // all vertices have the same texture coordinate
 };
 
+// A texture coordinate that depends on one pixel axis only:
+// origin + step * (i + 0.5) for pixel column (or row) i.
+struct AxisMap {
+    double origin = 0.0;
+    double step = 0.0;
+    bool along_y = false;
+};
+
 enum class ShapeKind : std::uint8_t {
     Fill,           // one colour over `bounds`
     TexturedRect,   // axis-aligned, one colour, texture mapped per column and row
@@ -95,8 +114,9 @@ struct Shape {
     IRect bounds;              // pixels it may paint: coverage, clip and buffer intersected
     std::uint32_t color = 0;   // 0xAARRGGBB; Fill and TexturedRect
     const Texture* texture = nullptr;  // TexturedRect and Triangle; null = white
-    // TexturedRect: u at pixel column x is u_origin + u_step * (x + 0.5), likewise v by row.
-    double u_origin = 0.0, u_step = 0.0, v_origin = 0.0, v_step = 0.0;
+    // TexturedRect: each texture coordinate follows one axis.
+    AxisMap u_map;
+    AxisMap v_map;
     std::uint32_t triangle = 0;  // index into the frame's triangles
     std::uint64_t hash = 0;      // everything that decides its pixels
 };

@@ -1,8 +1,10 @@
 #include "render/software_renderer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "render/draw_data_scan.h"
+#include "render/pixel_math.h"
 #include "render/raster_types.h"
 #include "render/tile_painter.h"
 
@@ -91,16 +93,29 @@ void paint_tile(const RendererState& state, const IRect& tile, const std::vector
     // start from the clear colour.
     std::size_t start = bin.size();
     while (start > 0 && (bin[start - 1] & kCoversTile) == 0) --start;
-    if (start == 0) {
-        fill_rect(tile, SoftwareRenderer::kClearColor, target);
-    } else {
+    // While the tile is one colour, fills over all of it only change that
+    // colour; pixels are written once something uneven is drawn.
+    std::optional<std::uint32_t> uniform = SoftwareRenderer::kClearColor;
+    if (start > 0) {
         --start;
+        uniform = state.frame.shapes[bin[start] & ~kCoversTile].color;
+        ++start;
     }
     for (std::size_t i = start; i < bin.size(); ++i) {
         const Shape& shape = state.frame.shapes[bin[i] & ~kCoversTile];
+        if (uniform && shape.kind == ShapeKind::Fill && shape.bounds.contains(tile)) {
+            uniform = blend_over(*uniform, shape.color);
+            continue;
+        }
+        if (uniform) {
+            fill_rect(tile, *uniform, target);
+            uniform.reset();
+        }
         const Triangle* tri = shape.kind == ShapeKind::Triangle ? &state.frame.triangles[shape.triangle] : nullptr;
         paint_shape(shape, tri, tile.intersect(shape.bounds), target);
     }
+    // A tile that stayed one colour is not touched again this frame.
+    if (uniform) fill_rect_streaming(tile, *uniform, target);
 }
 
 // Joins dirty tiles into few rectangles: runs along each tile row, then runs
@@ -233,6 +248,7 @@ std::vector<platform::PixelRect> SoftwareRenderer::render(const ImDrawData& data
             paint_tile(state, grid.tile(column, row), state.bins[t], target);
         }
     }
+    finish_streaming_fills();
     state.previous_hashes.swap(state.hashes);
     state.repaint_all = false;
     state.last_pixels = pixels.data();

@@ -6,10 +6,17 @@
 
 #include "render/pixel_math.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define BRINDOVA_STREAMING_STORES 1
+#endif
+
 namespace brindova::render {
 namespace {
 
 constexpr std::int64_t kHalf = kSubpixelScale / 2;
+// Widest area a per-column colour table serves (a tile's width).
+constexpr std::int32_t kMaxColumns = 64;
 
 std::int64_t pixel_center(std::int32_t i) { return std::int64_t{i} * kSubpixelScale + kHalf; }
 
@@ -17,11 +24,28 @@ std::uint32_t* row_at(const PixelTarget& target, std::int32_t x, std::int32_t y)
     return target.pixels + std::int64_t{y} * target.stride + x;
 }
 
+// The same arithmetic as blend_premultiplied, channel by channel on bytes in
+// 16-bit lanes, which the compiler turns into vector code.
 void blend_span(std::uint32_t* dst, std::int32_t count, PremultipliedSource src) {
-    for (std::int32_t i = 0; i < count; ++i) dst[i] = blend_premultiplied(dst[i], src);
+    const std::uint16_t inverse = static_cast<std::uint16_t>(src.inverse_alpha);
+    // Blue, green, red: colour times alpha plus rounding; alpha: 255 whatever
+    // the destination holds (255 * 255 + 128 through div255 gives 255).
+    const std::uint16_t add[4] = {static_cast<std::uint16_t>(src.rb & 0xFFFFu),
+                                  static_cast<std::uint16_t>(src.g),
+                                  static_cast<std::uint16_t>(src.rb >> 16), static_cast<std::uint16_t>(255 * 255 + 128)};
+    const std::uint16_t mul[4] = {inverse, inverse, inverse, 0};
+    auto* bytes = reinterpret_cast<std::uint8_t*>(dst);
+    const std::size_t n = static_cast<std::size_t>(count) * 4;
+    for (std::size_t i = 0; i < n; i += 4) {
+        for (std::size_t c = 0; c < 4; ++c) {
+            const auto x = static_cast<std::uint16_t>(bytes[i + c] * mul[c] + add[c]);
+            bytes[i + c] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(x + (x >> 8)) >> 8);
+        }
+    }
 }
 
 void paint_span(std::uint32_t* dst, std::int32_t count, std::uint32_t color) {
+    if ((color >> 24) == 0) return;
     if ((color >> 24) == 0xFFu) {
         std::fill_n(dst, count, color);
     } else {
@@ -39,22 +63,31 @@ void paint_fill(const Shape& shape, const IRect& area, const PixelTarget& target
     for (std::int32_t y = area.y0; y < area.y1; ++y) blend_span(row_at(target, area.x0, y), width, src);
 }
 
-std::int32_t texel_of(double origin, double step, std::int32_t pixel, std::int32_t size) {
-    return texel_index(origin + step * (static_cast<double>(pixel) + 0.5), size);
+// Offset into the texture contributed by pixel column (or row) i: the
+// texel column of a coordinate along that axis, or the texel row times the
+// width.
+std::size_t texel_offset(const AxisMap& map, bool is_u, std::int32_t i, const Texture& tex) {
+    const double coordinate = map.origin + map.step * (static_cast<double>(i) + 0.5);
+    return is_u ? static_cast<std::size_t>(texel_index(coordinate, tex.width))
+                : static_cast<std::size_t>(texel_index(coordinate, tex.height)) * static_cast<std::size_t>(tex.width);
+}
+
+std::size_t axis_offset(const Shape& shape, bool along_y, std::int32_t i, const Texture& tex) {
+    std::size_t offset = 0;
+    if (shape.u_map.along_y == along_y) offset += texel_offset(shape.u_map, true, i, tex);
+    if (shape.v_map.along_y == along_y) offset += texel_offset(shape.v_map, false, i, tex);
+    return offset;
 }
 
 void paint_textured_rect(const Shape& shape, const IRect& area, const PixelTarget& target) {
     const Texture& tex = *shape.texture;
-    std::array<std::int32_t, 256> columns{};
+    std::array<std::size_t, 256> columns{};
     for (std::int32_t x0 = area.x0; x0 < area.x1; x0 += static_cast<std::int32_t>(columns.size())) {
         const std::int32_t run = std::min<std::int32_t>(area.x1 - x0, static_cast<std::int32_t>(columns.size()));
-        for (std::int32_t i = 0; i < run; ++i) {
-            columns[static_cast<std::size_t>(i)] = texel_of(shape.u_origin, shape.u_step, x0 + i, tex.width);
-        }
+        for (std::int32_t i = 0; i < run; ++i) columns[static_cast<std::size_t>(i)] = axis_offset(shape, false, x0 + i, tex);
         for (std::int32_t y = area.y0; y < area.y1; ++y) {
-            const std::int32_t ty = texel_of(shape.v_origin, shape.v_step, y, tex.height);
+            const std::size_t row = axis_offset(shape, true, y, tex);
             std::uint32_t* dst = row_at(target, x0, y);
-            const std::size_t row = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tex.width);
             if (tex.white) {
                 const std::uint8_t* coverage = tex.alpha.data() + row;
                 const std::uint32_t alpha = shape.color >> 24;
@@ -92,19 +125,19 @@ Span row_span(const Triangle& tri, std::int32_t y, std::int32_t lo, std::int32_t
         }
         // at(x) = k - dy * (x - ax) >= 0 solves to x against ax + k / dy.
         auto inside = [&](std::int32_t px) { return k - e.dy * (pixel_center(px) - e.ax) >= 0; };
-        const double boundary = (static_cast<double>(e.ax) + static_cast<double>(k) / static_cast<double>(e.dy) -
-                                 static_cast<double>(kHalf)) / static_cast<double>(kSubpixelScale);
+        // An estimate; the integer tests below settle the exact pixel.
+        const double boundary = (static_cast<double>(e.ax) + static_cast<double>(k) * e.inverse_dy -
+                                 static_cast<double>(kHalf)) * (1.0 / static_cast<double>(kSubpixelScale));
         if (e.dy < 0) {
             // Inside from some pixel on: find the first.
-            std::int32_t first = static_cast<std::int32_t>(
-                std::clamp(std::ceil(boundary), static_cast<double>(span.first), static_cast<double>(span.last)));
+            // ceil(b) == -floor(-b)
+            std::int32_t first = -clamped_floor(-boundary, -span.last, -span.first);
             while (first > span.first && inside(first - 1)) --first;
             while (first < span.last && !inside(first)) ++first;
             span.first = first;
         } else {
             // Inside up to some pixel: find the end.
-            std::int32_t last = static_cast<std::int32_t>(
-                std::clamp(std::floor(boundary) + 1.0, static_cast<double>(span.first), static_cast<double>(span.last)));
+            std::int32_t last = clamped_floor(boundary + 1.0, span.first, span.last);
             while (last < span.last && inside(last)) ++last;
             while (last > span.first && !inside(last - 1)) --last;
             span.last = last;
@@ -116,45 +149,115 @@ Span row_span(const Triangle& tri, std::int32_t y, std::int32_t lo, std::int32_t
 
 std::uint32_t channel(float v) { return static_cast<std::uint32_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
-void paint_shaded_span(const Shape& shape, const Triangle& tri, std::uint32_t* dst, std::int32_t y, Span span) {
+// Attribute values at the first pixel of a span.
+std::array<double, 6> span_start(const Triangle& tri, std::int32_t y, std::int32_t x) {
     const double dy = static_cast<double>(y) + 0.5 - tri.oy;
-    const double dx = static_cast<double>(span.first) + 0.5 - tri.ox;
-    std::array<double, 6> start_exact{};
-    std::array<float, 6> start{};
+    const double dx = static_cast<double>(x) + 0.5 - tri.ox;
+    std::array<double, 6> start{};
     for (std::size_t k = 0; k < 6; ++k) {
-        start_exact[k] = static_cast<double>(tri.base[k]) + static_cast<double>(tri.ddy[k]) * dy +
-                         static_cast<double>(tri.ddx[k]) * dx;
-        start[k] = static_cast<float>(start_exact[k]);
+        start[k] = static_cast<double>(tri.base[k]) + static_cast<double>(tri.ddy[k]) * dy +
+                   static_cast<double>(tri.ddx[k]) * dx;
     }
-    const Texture* tex = shape.texture;
+    return start;
+}
+
+void put(std::uint32_t& dst, std::uint32_t color) {
+    const std::uint32_t a = color >> 24;
+    if (a == 0) return;
+    dst = (a == 255) ? color : blend_over(dst, color);
+}
+
+// Only the alpha varies, as in ImGui's anti-aliased fringes; `color` is the
+// colour of the vertices already multiplied by the one texel they sample.
+void paint_alpha_span(const Triangle& tri, std::uint32_t color, std::uint32_t texel_alpha, std::uint32_t* dst,
+                      std::int32_t y, Span span) {
+    const float a0 = static_cast<float>(span_start(tri, y, span.first)[3]);
+    const float da = tri.ddx[3];
+    const std::uint32_t rgb = color & 0x00FFFFFFu;
+    const std::int32_t count = span.last - span.first;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint32_t a = channel(a0 + da * static_cast<float>(i));
+        if (texel_alpha != 255) a = mul8(a, texel_alpha);
+        put(dst[i], rgb | (a << 24));
+    }
+}
+
+// Colour varies per pixel; the texture is sampled at one texel for all of
+// them, or per pixel when `texture` is given.
+void paint_shaded_span(const Triangle& tri, std::uint32_t texel, const Texture* texture, std::uint32_t* dst,
+                       std::int32_t y, Span span) {
+    const std::array<double, 6> start_exact = span_start(tri, y, span.first);
+    std::array<float, 4> start{};
+    for (std::size_t k = 0; k < 4; ++k) start[k] = static_cast<float>(start_exact[k]);
     const std::int32_t count = span.last - span.first;
     for (std::int32_t i = 0; i < count; ++i) {
         const float fi = static_cast<float>(i);
         std::uint32_t color = (channel(start[3] + tri.ddx[3] * fi) << 24) |
                               (channel(start[2] + tri.ddx[2] * fi) << 16) |
                               (channel(start[1] + tri.ddx[1] * fi) << 8) | channel(start[0] + tri.ddx[0] * fi);
-        if (tex != nullptr) {
+        if (texture != nullptr) {
             // Texture coordinates in double: a texel boundary is a hard edge.
             const double u = start_exact[4] + static_cast<double>(tri.ddx[4]) * static_cast<double>(i);
             const double v = start_exact[5] + static_cast<double>(tri.ddx[5]) * static_cast<double>(i);
-            color = modulate(color, tex->texel(texel_index(u, tex->width), texel_index(v, tex->height)));
+            texel = texture->texel(texel_index(u, texture->width), texel_index(v, texture->height));
         }
-        const std::uint32_t a = color >> 24;
-        if (a == 0) continue;
-        dst[i] = (a == 255) ? color : blend_over(dst[i], color);
+        if (texel != 0xFFFFFFFFu) color = modulate(color, texel);
+        put(dst[i], color);
     }
 }
 
 void paint_triangle(const Shape& shape, const Triangle& tri, const IRect& area, const PixelTarget& target) {
-    const bool flat = tri.uniform_color && (tri.uniform_uv || shape.texture == nullptr);
+    const Texture* tex = shape.texture;
+    const bool one_texel = tri.uniform_uv || tex == nullptr;
+    const bool flat = tri.uniform_color && one_texel;
+    std::uint32_t texel = 0xFFFFFFFFu;
+    if (tex != nullptr && tri.uniform_uv) {
+        texel = tex->texel(texel_index(tri.base[4], tex->width), texel_index(tri.base[5], tex->height));
+    }
+    // The vertices' colour without alpha, when only alpha varies.
+    const bool alpha_only = one_texel && tri.ddx[0] == 0.0f && tri.ddy[0] == 0.0f && tri.ddx[1] == 0.0f &&
+                            tri.ddy[1] == 0.0f && tri.ddx[2] == 0.0f && tri.ddy[2] == 0.0f;
+    const std::uint32_t rgb = alpha_only ? modulate((channel(tri.base[2]) << 16) | (channel(tri.base[1]) << 8) |
+                                                        channel(tri.base[0]) | 0xFF000000u,
+                                                    texel | 0xFF000000u)
+                                         : 0;
+    // Texture coordinates that change only from row to row (ImGui's
+    // textured lines running sideways): one texel per row; or only from
+    // column to column (lines running up and down): one colour per column.
+    const bool texel_per_row = !one_texel && tri.ddx[4] == 0.0f && tri.ddx[5] == 0.0f;
+    const bool texel_per_column = !one_texel && !texel_per_row && tri.uniform_color && tri.ddy[4] == 0.0f &&
+                                  tri.ddy[5] == 0.0f && area.x1 - area.x0 <= kMaxColumns;
+    std::array<std::uint32_t, kMaxColumns> column_colors{};
+    const std::uint32_t vertex_color = (channel(tri.base[3]) << 24) | (channel(tri.base[2]) << 16) |
+                                       (channel(tri.base[1]) << 8) | channel(tri.base[0]);
+    if (texel_per_column) {
+        for (std::int32_t x = area.x0; x < area.x1; ++x) {
+            const std::array<double, 6> at = span_start(tri, area.y0, x);
+            column_colors[static_cast<std::size_t>(x - area.x0)] =
+                modulate(vertex_color, tex->texel(texel_index(at[4], tex->width), texel_index(at[5], tex->height)));
+        }
+    }
     for (std::int32_t y = area.y0; y < area.y1; ++y) {
         const Span span = row_span(tri, y, area.x0, area.x1);
         if (span.first >= span.last) continue;
         std::uint32_t* dst = row_at(target, span.first, y);
-        if (flat) {
+        if (texel_per_column) {
+            const std::uint32_t* colors = column_colors.data() + (span.first - area.x0);
+            for (std::int32_t i = 0; i < span.last - span.first; ++i) put(dst[i], colors[i]);
+        } else if (texel_per_row) {
+            const std::array<double, 6> at = span_start(tri, y, span.first);
+            const std::uint32_t row_texel = tex->texel(texel_index(at[4], tex->width), texel_index(at[5], tex->height));
+            if (tri.uniform_color) {
+                paint_span(dst, span.last - span.first, modulate(vertex_color, row_texel));
+            } else {
+                paint_shaded_span(tri, row_texel, nullptr, dst, y, span);
+            }
+        } else if (flat) {
             paint_span(dst, span.last - span.first, shape.color);
+        } else if (alpha_only) {
+            paint_alpha_span(tri, rgb, texel >> 24, dst, y, span);
         } else {
-            paint_shaded_span(shape, tri, dst, y, span);
+            paint_shaded_span(tri, texel, one_texel ? nullptr : tex, dst, y, span);
         }
     }
 }
@@ -181,6 +284,38 @@ std::pair<std::int64_t, std::int64_t> edge_range(const Triangle::Edge& e, const 
 void fill_rect(const IRect& area, std::uint32_t color, const PixelTarget& target) {
     const std::int32_t width = area.x1 - area.x0;
     for (std::int32_t y = area.y0; y < area.y1; ++y) std::fill_n(row_at(target, area.x0, y), width, color);
+}
+
+void fill_rect_streaming(const IRect& area, std::uint32_t color, const PixelTarget& target) {
+#ifdef BRINDOVA_STREAMING_STORES
+    // A frame is written once and read by the presenter much later; writing
+    // around the caches saves reading every line in before it is overwritten.
+    const __m128i four = _mm_set1_epi32(static_cast<int>(color));
+    const std::int32_t width = area.x1 - area.x0;
+    for (std::int32_t y = area.y0; y < area.y1; ++y) {
+        std::uint32_t* p = row_at(target, area.x0, y);
+        std::uint32_t* const end = p + width;
+        // Only whole cache lines are streamed; a partly streamed line would
+        // cost more than it saves.
+        while (p < end && (reinterpret_cast<std::uintptr_t>(p) & 63u) != 0) *p++ = color;
+        for (; end - p >= 16; p += 16) {
+            auto* line = reinterpret_cast<__m128i*>(p);
+            _mm_stream_si128(line, four);
+            _mm_stream_si128(line + 1, four);
+            _mm_stream_si128(line + 2, four);
+            _mm_stream_si128(line + 3, four);
+        }
+        while (p < end) *p++ = color;
+    }
+#else
+    fill_rect(area, color, target);
+#endif
+}
+
+void finish_streaming_fills() {
+#ifdef BRINDOVA_STREAMING_STORES
+    _mm_sfence();
+#endif
 }
 
 bool triangle_covers(const Triangle& triangle, const IRect& area) {

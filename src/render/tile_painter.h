@@ -21,6 +21,12 @@ void paint_shape(const Shape& shape, const Triangle* triangle, const IRect& area
 // Fills `area` with one opaque colour.
 void fill_rect(const IRect& area, std::uint32_t color, const PixelTarget& target);
 
+// The same, bypassing the caches: for pixels that nothing reads or paints
+// over in this frame. Call finish_streaming_fills() before the buffer is
+// handed on.
+void fill_rect_streaming(const IRect& area, std::uint32_t color, const PixelTarget& target);
+void finish_streaming_fills();
+
 // Whether every pixel centre of `area` lies inside the triangle.
 bool triangle_covers(const Triangle& triangle, const IRect& area);
 // Whether no pixel centre of `area` lies inside the triangle (a quick test
