@@ -118,11 +118,14 @@ public:
         return ok_status();
     }
     Status focus() override {
-        if (!committed_) return make_error("the page has not been shown yet");
-        gtk_widget_grab_focus(GTK_WIDGET(view_));
+        // A view that is not mapped yet cannot hold the focus; it takes it
+        // when its first document commits.
+        focus_on_commit_ = !committed_;
+        if (committed_) gtk_widget_grab_focus(GTK_WIDGET(view_));
         return ok_status();
     }
     Status give_focus_to_parent() override {
+        focus_on_commit_ = false;
         window_->focus_own_area();
         return ok_status();
     }
@@ -146,6 +149,7 @@ private:
     bool visible_;
     bool allow_clipboard_read_;
     bool committed_ = false;
+    bool focus_on_commit_ = false;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_manager_ = nullptr;
 };
@@ -245,6 +249,8 @@ void WebKitBrowser::on_load_changed(WebKitLoadEvent event) {
                 committed_ = true;
                 gtk_widget_show(GTK_WIDGET(view_));
                 apply_place();
+                if (focus_on_commit_ && visible_) gtk_widget_grab_focus(GTK_WIDGET(view_));
+                focus_on_commit_ = false;
             }
             if (callbacks_.on_page_load) callbacks_.on_page_load(PageLoadKind::Started, current_uri(view_));
             break;
