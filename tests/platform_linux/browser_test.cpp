@@ -107,7 +107,7 @@ setInterval(() => window.ipc.postMessage('tick:' + frames + ':' + document.visib
                                                            << last_hidden_tick;
 }
 
-TEST_F(BrowserTest, ZoomAndBoundsReachThePageAndCtrlWheelDoesNotZoom) {
+TEST_F(BrowserTest, ZoomAndBoundsReachThePageAndNeitherCtrlWheelNorKeysZoom) {
     server_.set_page("/size.html", R"(<body><script>
 const report = () => window.ipc.postMessage('w:' + innerWidth);
 addEventListener('resize', report); report();
@@ -119,12 +119,16 @@ addEventListener('resize', report); report();
     driver_.step("zoom", [this] { ASSERT_TRUE(browsers_[0]->set_zoom(0.5).ok()); },
                  [this] { return has_message("w:1200"); });
     std::size_t before_wheel = 0;
-    driver_.step("ctrl+wheel over the page", [&] {
+    driver_.step("ctrl+wheel and zoom keys over the page", [&] {
         before_wheel = messages_.size();
         auto origin = toplevel_origin(title_);
         ASSERT_TRUE(origin);
-        run_command("xdotool mousemove " + std::to_string(origin->first + 200) + " " +
-                    std::to_string(origin->second + 100) + " keydown ctrl click 4 click 4 keyup ctrl");
+        ASSERT_TRUE(browsers_[0]->focus().ok());
+        ASSERT_TRUE(run_command("xdotool mousemove " + std::to_string(origin->first + 200) + " " +
+                                std::to_string(origin->second + 100) +
+                                " keydown ctrl click 4 click 4 keyup ctrl"));
+        ASSERT_TRUE(run_command("xdotool search --name " + title_ +
+                                " windowfocus --sync key ctrl+plus ctrl+minus ctrl+0"));
     }, nullptr);
     driver_.pause(700ms);
     run();
