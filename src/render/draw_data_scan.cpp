@@ -360,21 +360,20 @@ private:
         const double x0 = static_cast<double>(v[0].x) / s, y0 = static_cast<double>(v[0].y) / s;
         const double x1 = static_cast<double>(v[1].x) / s, y1 = static_cast<double>(v[1].y) / s;
         const double x2 = static_cast<double>(v[2].x) / s, y2 = static_cast<double>(v[2].y) / s;
-        const double area_px = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+        const double inverse_area = 1.0 / ((x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0));
         tri.ox = x0;
         tri.oy = y0;
-        for (std::size_t k = 0; k < 6; ++k) {
-            const double a0 = v[0].attr[k], a1 = v[1].attr[k], a2 = v[2].attr[k];
-            tri.base[k] = v[0].attr[k];
-            tri.ddx[k] = static_cast<float>(((a1 - a0) * (y2 - y0) - (a2 - a0) * (y1 - y0)) / area_px);
-            tri.ddy[k] = static_cast<float>(((a2 - a0) * (x1 - x0) - (a1 - a0) * (x2 - x0)) / area_px);
-        }
         tri.uniform_color = true;
         tri.uniform_uv = true;
         for (std::size_t k = 0; k < 6; ++k) {
+            tri.base[k] = v[0].attr[k];
             const bool same = v[0].attr[k] == v[1].attr[k] && v[0].attr[k] == v[2].attr[k];
             if (k < 4) tri.uniform_color = tri.uniform_color && same;
             else tri.uniform_uv = tri.uniform_uv && same;
+            if (same) continue;  // gradients stay exactly zero
+            const double a0 = v[0].attr[k], a1 = v[1].attr[k], a2 = v[2].attr[k];
+            tri.ddx[k] = static_cast<float>(((a1 - a0) * (y2 - y0) - (a2 - a0) * (y1 - y0)) * inverse_area);
+            tri.ddy[k] = static_cast<float>(((a2 - a0) * (x1 - x0) - (a1 - a0) * (x2 - x0)) * inverse_area);
         }
 
         Shape shape;

@@ -5,6 +5,7 @@
 
 #include "render/draw_data_scan.h"
 #include "render/pixel_math.h"
+#include "render/pixel_stream.h"
 #include "render/raster_types.h"
 #include "render/tile_painter.h"
 
@@ -23,6 +24,7 @@ struct RendererState {
     std::vector<std::uint64_t> hashes;
     std::vector<std::uint64_t> previous_hashes;
     std::vector<std::uint8_t> dirty;
+    std::vector<std::uint32_t> band;  // one row of tiles, painted before it is copied out
     bool repaint_all = true;
     const std::uint32_t* last_pixels = nullptr;
     std::uint32_t last_width = 0;
@@ -114,8 +116,7 @@ void paint_tile(const RendererState& state, const IRect& tile, const std::vector
         const Triangle* tri = shape.kind == ShapeKind::Triangle ? &state.frame.triangles[shape.triangle] : nullptr;
         paint_shape(shape, tri, tile.intersect(shape.bounds), target);
     }
-    // A tile that stayed one colour is not touched again this frame.
-    if (uniform) fill_rect_streaming(tile, *uniform, target);
+    if (uniform) fill_rect(tile, *uniform, target);
 }
 
 // Joins dirty tiles into few rectangles: runs along each tile row, then runs
@@ -237,18 +238,40 @@ std::vector<platform::PixelRect> SoftwareRenderer::render(const ImDrawData& data
 
     if (state.previous_hashes.size() != grid.count()) state.previous_hashes.assign(grid.count(), 0);
     state.dirty.assign(grid.count(), 0);
-    const PixelTarget target{pixels.data(), std::int64_t{grid.width}};
+    const PixelTarget frame_target{pixels.data(), std::int64_t{grid.width}, 0, 0};
     bool any_dirty = false;
     for (std::int32_t row = 0; row < grid.rows; ++row) {
+        std::int32_t dirty_in_row = 0;
         for (std::int32_t column = 0; column < grid.columns; ++column) {
             const std::size_t t = grid.index(column, row);
             if (!repaint_all && state.hashes[t] == state.previous_hashes[t]) continue;
             state.dirty[t] = 1;
-            any_dirty = true;
-            paint_tile(state, grid.tile(column, row), state.bins[t], target);
+            ++dirty_in_row;
         }
+        if (dirty_in_row == 0) continue;
+        any_dirty = true;
+        if (dirty_in_row < grid.columns) {
+            // A few tiles: paint them in place.
+            for (std::int32_t column = 0; column < grid.columns; ++column) {
+                const std::size_t t = grid.index(column, row);
+                if (state.dirty[t] != 0) paint_tile(state, grid.tile(column, row), state.bins[t], frame_target);
+            }
+            continue;
+        }
+        // A whole row of tiles: paint it in a buffer that stays in the cache,
+        // then write its rows, which are contiguous in the frame, in one go.
+        const IRect first_tile = grid.tile(0, row);
+        const auto band_rows = static_cast<std::size_t>(first_tile.y1 - first_tile.y0);
+        const std::size_t band_pixels = static_cast<std::size_t>(grid.width) * band_rows;
+        state.band.resize(static_cast<std::size_t>(grid.width) * TileGrid::kSize);
+        const PixelTarget band_target{state.band.data(), std::int64_t{grid.width}, 0, first_tile.y0};
+        for (std::int32_t column = 0; column < grid.columns; ++column) {
+            paint_tile(state, grid.tile(column, row), state.bins[grid.index(column, row)], band_target);
+        }
+        stream_copy(state.band.data(),
+                    pixels.data() + static_cast<std::size_t>(first_tile.y0) * static_cast<std::size_t>(grid.width),
+                    band_pixels);
     }
-    finish_streaming_fills();
     state.previous_hashes.swap(state.hashes);
     state.repaint_all = false;
     state.last_pixels = pixels.data();

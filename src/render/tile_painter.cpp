@@ -6,11 +6,6 @@
 
 #include "render/pixel_math.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define BRINDOVA_STREAMING_STORES 1
-#endif
-
 namespace brindova::render {
 namespace {
 
@@ -21,7 +16,7 @@ constexpr std::int32_t kMaxColumns = 64;
 std::int64_t pixel_center(std::int32_t i) { return std::int64_t{i} * kSubpixelScale + kHalf; }
 
 std::uint32_t* row_at(const PixelTarget& target, std::int32_t x, std::int32_t y) {
-    return target.pixels + std::int64_t{y} * target.stride + x;
+    return target.pixels + std::int64_t{y - target.origin_y} * target.stride + (x - target.origin_x);
 }
 
 // The same arithmetic as blend_premultiplied, channel by channel on bytes in
@@ -150,15 +145,21 @@ Span row_span(const Triangle& tri, std::int32_t y, std::int32_t lo, std::int32_t
 std::uint32_t channel(float v) { return static_cast<std::uint32_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 // Attribute values at the first pixel of a span.
-std::array<double, 6> span_start(const Triangle& tri, std::int32_t y, std::int32_t x) {
+// Value of attribute k at pixel (x, y).
+double attribute_at(const Triangle& tri, std::size_t k, std::int32_t x, std::int32_t y) {
     const double dy = static_cast<double>(y) + 0.5 - tri.oy;
     const double dx = static_cast<double>(x) + 0.5 - tri.ox;
+    return static_cast<double>(tri.base[k]) + static_cast<double>(tri.ddy[k]) * dy + static_cast<double>(tri.ddx[k]) * dx;
+}
+
+std::array<double, 6> span_start(const Triangle& tri, std::int32_t y, std::int32_t x) {
     std::array<double, 6> start{};
-    for (std::size_t k = 0; k < 6; ++k) {
-        start[k] = static_cast<double>(tri.base[k]) + static_cast<double>(tri.ddy[k]) * dy +
-                   static_cast<double>(tri.ddx[k]) * dx;
-    }
+    for (std::size_t k = 0; k < 6; ++k) start[k] = attribute_at(tri, k, x, y);
     return start;
+}
+
+std::uint32_t texel_at(const Texture& tex, const Triangle& tri, std::int32_t x, std::int32_t y) {
+    return tex.texel(texel_index(attribute_at(tri, 4, x, y), tex.width), texel_index(attribute_at(tri, 5, x, y), tex.height));
 }
 
 void put(std::uint32_t& dst, std::uint32_t color) {
@@ -171,7 +172,7 @@ void put(std::uint32_t& dst, std::uint32_t color) {
 // colour of the vertices already multiplied by the one texel they sample.
 void paint_alpha_span(const Triangle& tri, std::uint32_t color, std::uint32_t texel_alpha, std::uint32_t* dst,
                       std::int32_t y, Span span) {
-    const float a0 = static_cast<float>(span_start(tri, y, span.first)[3]);
+    const float a0 = static_cast<float>(attribute_at(tri, 3, span.first, y));
     const float da = tri.ddx[3];
     const std::uint32_t rgb = color & 0x00FFFFFFu;
     const std::int32_t count = span.last - span.first;
@@ -232,9 +233,7 @@ void paint_triangle(const Shape& shape, const Triangle& tri, const IRect& area, 
                                        (channel(tri.base[1]) << 8) | channel(tri.base[0]);
     if (texel_per_column) {
         for (std::int32_t x = area.x0; x < area.x1; ++x) {
-            const std::array<double, 6> at = span_start(tri, area.y0, x);
-            column_colors[static_cast<std::size_t>(x - area.x0)] =
-                modulate(vertex_color, tex->texel(texel_index(at[4], tex->width), texel_index(at[5], tex->height)));
+            column_colors[static_cast<std::size_t>(x - area.x0)] = modulate(vertex_color, texel_at(*tex, tri, x, area.y0));
         }
     }
     for (std::int32_t y = area.y0; y < area.y1; ++y) {
@@ -245,8 +244,7 @@ void paint_triangle(const Shape& shape, const Triangle& tri, const IRect& area, 
             const std::uint32_t* colors = column_colors.data() + (span.first - area.x0);
             for (std::int32_t i = 0; i < span.last - span.first; ++i) put(dst[i], colors[i]);
         } else if (texel_per_row) {
-            const std::array<double, 6> at = span_start(tri, y, span.first);
-            const std::uint32_t row_texel = tex->texel(texel_index(at[4], tex->width), texel_index(at[5], tex->height));
+            const std::uint32_t row_texel = texel_at(*tex, tri, span.first, y);
             if (tri.uniform_color) {
                 paint_span(dst, span.last - span.first, modulate(vertex_color, row_texel));
             } else {
@@ -284,38 +282,6 @@ std::pair<std::int64_t, std::int64_t> edge_range(const Triangle::Edge& e, const 
 void fill_rect(const IRect& area, std::uint32_t color, const PixelTarget& target) {
     const std::int32_t width = area.x1 - area.x0;
     for (std::int32_t y = area.y0; y < area.y1; ++y) std::fill_n(row_at(target, area.x0, y), width, color);
-}
-
-void fill_rect_streaming(const IRect& area, std::uint32_t color, const PixelTarget& target) {
-#ifdef BRINDOVA_STREAMING_STORES
-    // A frame is written once and read by the presenter much later; writing
-    // around the caches saves reading every line in before it is overwritten.
-    const __m128i four = _mm_set1_epi32(static_cast<int>(color));
-    const std::int32_t width = area.x1 - area.x0;
-    for (std::int32_t y = area.y0; y < area.y1; ++y) {
-        std::uint32_t* p = row_at(target, area.x0, y);
-        std::uint32_t* const end = p + width;
-        // Only whole cache lines are streamed; a partly streamed line would
-        // cost more than it saves.
-        while (p < end && (reinterpret_cast<std::uintptr_t>(p) & 63u) != 0) *p++ = color;
-        for (; end - p >= 16; p += 16) {
-            auto* line = reinterpret_cast<__m128i*>(p);
-            _mm_stream_si128(line, four);
-            _mm_stream_si128(line + 1, four);
-            _mm_stream_si128(line + 2, four);
-            _mm_stream_si128(line + 3, four);
-        }
-        while (p < end) *p++ = color;
-    }
-#else
-    fill_rect(area, color, target);
-#endif
-}
-
-void finish_streaming_fills() {
-#ifdef BRINDOVA_STREAMING_STORES
-    _mm_sfence();
-#endif
 }
 
 bool triangle_covers(const Triangle& triangle, const IRect& area) {

@@ -8,9 +8,14 @@
 
 namespace brindova::render {
 
+// Where pixel (x, y) of the frame lives: pixels + (y - origin_y) * stride +
+// (x - origin_x). The frame itself has origin 0, 0; a band buffer holding
+// rows from origin_y on has its own.
 struct PixelTarget {
     std::uint32_t* pixels = nullptr;
     std::int64_t stride = 0;  // pixels per row
+    std::int32_t origin_x = 0;
+    std::int32_t origin_y = 0;
 };
 
 // Paints the part of `shape` inside `area` (which must lie inside the
@@ -20,12 +25,6 @@ void paint_shape(const Shape& shape, const Triangle* triangle, const IRect& area
 
 // Fills `area` with one opaque colour.
 void fill_rect(const IRect& area, std::uint32_t color, const PixelTarget& target);
-
-// The same, bypassing the caches: for pixels that nothing reads or paints
-// over in this frame. Call finish_streaming_fills() before the buffer is
-// handed on.
-void fill_rect_streaming(const IRect& area, std::uint32_t color, const PixelTarget& target);
-void finish_streaming_fills();
 
 // Whether every pixel centre of `area` lies inside the triangle.
 bool triangle_covers(const Triangle& triangle, const IRect& area);
