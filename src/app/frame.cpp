@@ -57,16 +57,21 @@ void App::redraw() {
                        slots_with_saved_logins(config, credentials), logical_width, logical_height};
     UiEditing editing{color_editor_slot, rename_slot, url_input_slot,  edit_text,
                       url_input,         rename_focus_pending, editor_rgb};
+    // The atlas is baked for the window's scale and handed to the renderer
+    // before the pass, so the pass's draw commands already name the uploaded
+    // texture; uploaded afterwards, the first frame would draw every glyph
+    // as a solid box.
+    gui_context.make_current();
+    gui_context.prepare_fonts(scale);
+    if (const std::uint64_t version = gui_context.font_texture().version;
+        !uploaded_font_version_ || *uploaded_font_version_ != version) {
+        renderer.update_font_texture(*ImGui::GetIO().Fonts);
+        uploaded_font_version_ = version;
+    }
     const ui::GuiPassFrame frame{logical_width, logical_height, scale};
     ui::GuiPassOutput pass = ui::run_gui_pass(gui_context, *gui_input, frame, [&] {
         return services_.frame_root(input, editing);
     });
-
-    if (!uploaded_font_version_ || *uploaded_font_version_ != pass.font_texture.version) {
-        gui_context.make_current();
-        renderer.update_font_texture(*ImGui::GetIO().Fonts);
-        uploaded_font_version_ = pass.font_texture.version;
-    }
     if (pass.draw_data != nullptr) {
         const std::vector<platform::PixelRect> damaged =
             renderer.render(*pass.draw_data, surface->pixels(), physical.width, physical.height);

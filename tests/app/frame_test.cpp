@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include "shell_fixture.h"
 
 namespace brindova::testing {
@@ -152,6 +154,35 @@ TEST_F(ShellTest, SurfaceFollowsTheWindowSizeAndFramesArePresented) {
     frame();
     EXPECT_EQ(surface.size(), (platform::PhysicalSize{1000, 700}));
     EXPECT_EQ(surface.resize_count(), 2u);
+}
+
+TEST_F(ShellTest, FirstFrameDrawsGlyphsFromTheFontAtlas) {
+    // The first frame must already sample the uploaded atlas: drawn with an
+    // unknown texture every glyph would be a solid box until a later frame.
+    draw_in_frame = [] {
+        ImGui::SetNextWindowPos({20.0f, 40.0f});
+        ImGui::SetNextWindowSize({400.0f, 100.0f});
+        ImGui::Begin("glyphs", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::TextUnformatted("Olá, Brindova! ×");
+        ImGui::End();
+    };
+    start();
+    frame();
+    const auto& surface = fake::FakeBackend::fake_of(*app->surface);
+    const std::vector<std::uint32_t> first = surface.presented_pixels();
+    frame();
+    frame();
+    EXPECT_TRUE(first == surface.presented_pixels());
+    // And the text is there at all: the window's fill is not all it shows.
+    const std::uint32_t width = surface.presented_size().width;
+    const std::uint32_t fill = first[std::size_t{45} * width + 395];
+    std::size_t differing = 0;
+    for (std::uint32_t y = 40; y < 60; ++y) {
+        for (std::uint32_t x = 20; x < 200; ++x) {
+            if (first[std::size_t{y} * width + x] != fill) ++differing;
+        }
+    }
+    EXPECT_GT(differing, 50u);
 }
 
 TEST_F(ShellTest, PixelBufferThatCannotBeResizedEndsTheProgramWithoutSaving) {
