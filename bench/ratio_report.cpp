@@ -8,10 +8,22 @@ namespace brindova::bench {
 void RatioReport::ReportRuns(const std::vector<Run>& runs) {
     benchmark::ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-        if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
-        seconds_[run.benchmark_name()] = run.GetAdjustedRealTime() /
-                                         benchmark::GetTimeUnitMultiplier(run.time_unit);
+        if (run.error_occurred || run.iterations == 0) continue;
+        // With repetitions, the median stands for the run.
+        const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (!single && !median) continue;
+        const std::string name = run.run_name.str();
+        seconds_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        for (const auto& [key, value] : run.counters) counters_[name][key] = value.value;
     }
+}
+
+double RatioReport::counter(const std::string& name, const std::string& counter) const {
+    const auto run = counters_.find(name);
+    if (run == counters_.end()) return -1.0;
+    const auto found = run->second.find(counter);
+    return found == run->second.end() ? -1.0 : found->second;
 }
 
 double RatioReport::seconds(const std::string& name) const {
@@ -22,19 +34,21 @@ double RatioReport::seconds(const std::string& name) const {
 void RatioReport::print_ratios() const {
     const std::vector<std::string> sizes{"1366x820", "1920x1080", "3840x2160"};
     const std::vector<std::string> views{"grid", "maximized"};
-    std::printf("\nRatios (cold cache before each timed run; targets in brackets)\n");
-    std::printf("%-10s %-10s %12s %12s %12s %14s %14s\n", "size", "view", "frame ms", "SDL2/frame", "frame/memcpy",
-                "hover/memcpy", "GUI pass ms");
+    // Each ratio is measured within one benchmark loop (both sides timed
+    // alternately, each from a cold cache), so load on the machine cancels.
+    std::printf("\nRatios (each side timed from a cold cache, alternately in the same loop)\n");
+    std::printf("%-10s %-10s %10s %10s %12s %14s %14s %12s\n", "size", "view", "frame ms", "memcpy ms", "SDL2/frame",
+                "frame/memcpy", "hover/memcpy", "GUI pass ms");
     for (const std::string& size : sizes) {
         const double memcpy_s = seconds("memcpy/" + size + "/manual_time");
         for (const std::string& view : views) {
-            const double frame = seconds("render_full/" + view + "/" + size + "/manual_time");
-            const double sdl = seconds("sdl2_software/" + view + "/" + size + "/manual_time");
-            const double hover = seconds("render_hover/" + view + "/" + size + "/manual_time");
-            const double pass = seconds("gui_pass/" + view + "/" + size);
-            auto ratio = [](double a, double b) { return (a > 0 && b > 0) ? a / b : -1.0; };
-            std::printf("%-10s %-10s %12.3f %12.1f %12.2f %14.3f %14.3f\n", size.c_str(), view.c_str(), frame * 1e3,
-                        ratio(sdl, frame), ratio(frame, memcpy_s), ratio(hover, memcpy_s), pass * 1e3);
+            const std::string suffix = "/" + view + "/" + size;
+            std::printf("%-10s %-10s %10.3f %10.3f %12.1f %14.2f %14.3f %12.3f\n", size.c_str(), view.c_str(),
+                        seconds("render_full" + suffix + "/manual_time") * 1e3, memcpy_s * 1e3,
+                        counter("sdl2_software" + suffix + "/manual_time", "per_ours"),
+                        counter("render_full" + suffix + "/manual_time", "per_memcpy"),
+                        counter("render_hover" + suffix + "/manual_time", "per_memcpy"),
+                        seconds("gui_pass" + suffix) * 1e3);
         }
     }
     std::printf("targets: SDL2/frame >= 8, frame/memcpy <= 1.5, hover/memcpy < 1\n");

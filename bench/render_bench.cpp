@@ -81,6 +81,25 @@ double timed_cold(Work&& work) {
     return std::chrono::duration<double>(end - start).count();
 }
 
+// The yardstick, timed in the same loop as what it measures so that both
+// see the same load on the machine: a cold memcpy of the frame's buffer.
+class MemcpyYardstick {
+public:
+    explicit MemcpyYardstick(std::size_t pixels) : from_(pixels, 7u), to_(pixels, 1u) {}
+    void measure() {
+        total_ += timed_cold([&] {
+            std::memcpy(to_.data(), from_.data(), from_.size() * sizeof(std::uint32_t));
+            benchmark::ClobberMemory();
+        });
+    }
+    double total() const { return total_; }
+
+private:
+    std::vector<std::uint32_t> from_;
+    std::vector<std::uint32_t> to_;
+    double total_ = 0.0;
+};
+
 void gui_pass(benchmark::State& state, Prepared* p) {
     for (auto _ : state) {
         ui::GuiPassOutput out = p->scene->pass();
@@ -91,32 +110,48 @@ void gui_pass(benchmark::State& state, Prepared* p) {
 
 void render_full(benchmark::State& state, Prepared* p) {
     std::vector<std::uint32_t> pixels(std::size_t{p->size.width} * p->size.height);
+    MemcpyYardstick memcpy_frame(pixels.size());
+    double total = 0.0;
     for (auto _ : state) {
         p->renderer.invalidate();
-        state.SetIterationTime(timed_cold([&] {
+        const double seconds = timed_cold([&] {
             auto rects = p->renderer.render(p->frame.data(), pixels, p->size.width, p->size.height);
             benchmark::DoNotOptimize(rects.data());
-        }));
+        });
+        state.SetIterationTime(seconds);
+        total += seconds;
+        state.PauseTiming();
+        memcpy_frame.measure();
+        state.ResumeTiming();
     }
+    state.counters["per_memcpy"] = total / memcpy_frame.total();
 }
 
 void render_hover(benchmark::State& state, Prepared* p) {
     std::vector<std::uint32_t> pixels(std::size_t{p->size.width} * p->size.height);
+    MemcpyYardstick memcpy_frame(pixels.size());
     (void)p->renderer.render(p->frame.data(), pixels, p->size.width, p->size.height);
     bool hovered = false;
     std::int64_t painted = 0;
+    double total = 0.0;
     for (auto _ : state) {
         hovered = !hovered;
         const ImDrawData& data = hovered ? p->hovered.data() : p->frame.data();
         std::vector<platform::PixelRect> rects;
-        state.SetIterationTime(timed_cold([&] { rects = p->renderer.render(data, pixels, p->size.width, p->size.height); }));
+        const double seconds = timed_cold([&] { rects = p->renderer.render(data, pixels, p->size.width, p->size.height); });
+        state.SetIterationTime(seconds);
+        total += seconds;
         if (rects.empty()) {
             state.SkipWithError("hovering the button changed no pixel");
             break;
         }
         for (const auto& r : rects) painted += std::int64_t{r.width} * r.height;
+        state.PauseTiming();
+        memcpy_frame.measure();
+        state.ResumeTiming();
     }
     state.counters["painted_px"] = benchmark::Counter(static_cast<double>(painted), benchmark::Counter::kAvgIterations);
+    state.counters["per_memcpy"] = total / memcpy_frame.total();
     state.SetLabel("hovering \"" + p->hovered_caption + "\"");
 }
 
@@ -126,9 +161,20 @@ void sdl2_software(benchmark::State& state, Prepared* p) {
         state.SkipWithError("SDL2's software renderer could not be created");
         return;
     }
+    // Our renderer on the same draw data in the same loop, for the ratio.
+    std::vector<std::uint32_t> pixels(std::size_t{p->size.width} * p->size.height);
+    double total = 0.0;
+    double ours = 0.0;
     for (auto _ : state) {
-        state.SetIterationTime(timed_cold([&] { sdl.render(p->frame.data()); }));
+        const double seconds = timed_cold([&] { sdl.render(p->frame.data()); });
+        state.SetIterationTime(seconds);
+        total += seconds;
+        state.PauseTiming();
+        p->renderer.invalidate();
+        ours += timed_cold([&] { (void)p->renderer.render(p->frame.data(), pixels, p->size.width, p->size.height); });
+        state.ResumeTiming();
     }
+    state.counters["per_ours"] = total / ours;
 }
 
 void memset_frame(benchmark::State& state, ScreenSize size) {

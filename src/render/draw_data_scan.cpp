@@ -354,7 +354,17 @@ private:
             // Top-left rule: left edges (going up) and top edges (going right) are inside.
             const bool inclusive = e.dy < 0 || (e.dy == 0 && e.dx > 0);
             e.bias = inclusive ? 0 : -1;
-            e.inverse_dy = e.dy != 0 ? 1.0 / static_cast<double>(e.dy) : 0.0;
+            if (e.dy != 0) {
+                // at(x, y) = 0 where x = ax + (dx * (y - ay) + bias) / dy, with
+                // x and y the subpixel centres of pixel column and row.
+                const double inverse_dy = 1.0 / static_cast<double>(e.dy);
+                const double half = static_cast<double>(kSubpixelScale / 2);
+                const double scale = static_cast<double>(kSubpixelScale);
+                e.crossing_step = static_cast<double>(e.dx) * inverse_dy;
+                e.crossing_at_0 = (static_cast<double>(e.ax) - half +
+                                   (static_cast<double>(e.dx) * (half - static_cast<double>(e.ay)) +
+                                    static_cast<double>(e.bias)) * inverse_dy) / scale;
+            }
         }
         const double s = static_cast<double>(kSubpixelScale);
         const double x0 = static_cast<double>(v[0].x) / s, y0 = static_cast<double>(v[0].y) / s;

@@ -1,14 +1,43 @@
 #pragma once
 
-// Copies finished pixels into the frame's buffer around the caches: the
-// buffer is only read again by the presenter, and writing whole cache lines
-// directly saves reading each line in before it is overwritten.
+// Writes a painted row of tiles into the frame's buffer around the caches:
+// the buffer is only read again by the presenter, and writing whole cache
+// lines directly saves reading each line in before it is overwritten.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace brindova::render {
 
-void stream_copy(const std::uint32_t* from, std::uint32_t* to, std::size_t count);
+// One row of tiles ready to go out: tiles that stayed one colour are given
+// by that colour (their pixels in `pixels` are not used), the others by
+// their painted pixels.
+struct Band {
+    const std::uint32_t* pixels = nullptr;  // width * rows, stride = width
+    const std::uint8_t* one_color = nullptr;  // per tile: 1 when `colors` holds it
+    const std::uint32_t* colors = nullptr;    // per tile
+    std::int32_t width = 0;
+    std::int32_t rows = 0;
+    std::int32_t tile_shift = 6;  // tiles are 1 << tile_shift pixels wide
+};
+
+// Writes a band's rows in pieces, so that the writing can be spread over the
+// painting of the next band and overlap with it.
+class BandWriter {
+public:
+    void start(const Band& band, std::uint32_t* frame_rows);
+    // Writes `rows` more rows.
+    void advance(std::int32_t rows);
+    // Writes the rest and makes every streamed write visible.
+    void finish();
+
+private:
+    void write_row(std::int32_t row);
+
+    Band band_{};
+    std::uint32_t* to_ = nullptr;
+    std::int32_t done_ = 0;
+};
 
 }  // namespace brindova::render

@@ -78,7 +78,10 @@ struct Triangle {
         std::int64_t ax = 0, ay = 0;  // a point on the edge, in subpixels
         std::int64_t dx = 0, dy = 0;  // its direction, in subpixels
         std::int64_t bias = 0;        // 0 where the fill rule includes the edge, -1 where not
-        double inverse_dy = 0.0;      // 1 / dy, for estimating where a row crosses the edge
+        // Where the edge crosses the row of pixel centres y, roughly, in
+        // pixels: crossing_at_0 + crossing_step * y (dy != 0 only).
+        double crossing_at_0 = 0.0;
+        double crossing_step = 0.0;
         // > = 0 for points on the triangle's side, in subpixels squared.
         std::int64_t at(std::int64_t x, std::int64_t y) const {
             return dx * (y - ay) - dy * (x - ax) + bias;

@@ -1,6 +1,7 @@
 #include "render/software_renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 
 #include "render/draw_data_scan.h"
@@ -24,7 +25,14 @@ struct RendererState {
     std::vector<std::uint64_t> hashes;
     std::vector<std::uint64_t> previous_hashes;
     std::vector<std::uint8_t> dirty;
-    std::vector<std::uint32_t> band;  // one row of tiles, painted before it is copied out
+    // Rows of tiles painted in the cache before they are written out; two,
+    // so that one is written out while the next is painted.
+    struct BandBuffer {
+        std::vector<std::uint32_t> pixels;
+        std::vector<std::uint8_t> one_color;
+        std::vector<std::uint32_t> colors;
+    };
+    BandBuffer bands[2];
     bool repaint_all = true;
     const std::uint32_t* last_pixels = nullptr;
     std::uint32_t last_width = 0;
@@ -46,6 +54,8 @@ struct TileGrid {
     std::int32_t rows = 0;
 
     static constexpr std::int32_t kSize = static_cast<std::int32_t>(SoftwareRenderer::kTileSize);
+    static constexpr std::int32_t kShift = std::countr_zero(SoftwareRenderer::kTileSize);
+    static_assert((1 << kShift) == kSize, "tiles are a power of two wide");
 
     TileGrid(std::uint32_t w, std::uint32_t h)
         : width(static_cast<std::int32_t>(w)),
@@ -89,8 +99,12 @@ void bin_shapes(RendererState& state, const TileGrid& grid) {
     }
 }
 
-void paint_tile(const RendererState& state, const IRect& tile, const std::vector<std::uint32_t>& bin,
-                const PixelTarget& target) {
+// Paints one tile. A tile that stays one colour is filled, unless the caller
+// takes that colour instead (`keep_one_color`), in which case it is returned
+// and no pixel is written.
+std::optional<std::uint32_t> paint_tile(const RendererState& state, const IRect& tile,
+                                        const std::vector<std::uint32_t>& bin, const PixelTarget& target,
+                                        bool keep_one_color = false) {
     // Start at the last shape that replaces the whole tile; without one,
     // start from the clear colour.
     std::size_t start = bin.size();
@@ -116,7 +130,8 @@ void paint_tile(const RendererState& state, const IRect& tile, const std::vector
         const Triangle* tri = shape.kind == ShapeKind::Triangle ? &state.frame.triangles[shape.triangle] : nullptr;
         paint_shape(shape, tri, tile.intersect(shape.bounds), target);
     }
-    if (uniform) fill_rect(tile, *uniform, target);
+    if (uniform && !keep_one_color) fill_rect(tile, *uniform, target);
+    return keep_one_color ? uniform : std::nullopt;
 }
 
 // Joins dirty tiles into few rectangles: runs along each tile row, then runs
@@ -239,6 +254,8 @@ std::vector<platform::PixelRect> SoftwareRenderer::render(const ImDrawData& data
     if (state.previous_hashes.size() != grid.count()) state.previous_hashes.assign(grid.count(), 0);
     state.dirty.assign(grid.count(), 0);
     const PixelTarget frame_target{pixels.data(), std::int64_t{grid.width}, 0, 0};
+    BandWriter writer;
+    std::size_t next_band = 0;
     bool any_dirty = false;
     for (std::int32_t row = 0; row < grid.rows; ++row) {
         std::int32_t dirty_in_row = 0;
@@ -258,20 +275,32 @@ std::vector<platform::PixelRect> SoftwareRenderer::render(const ImDrawData& data
             }
             continue;
         }
-        // A whole row of tiles: paint it in a buffer that stays in the cache,
-        // then write its rows, which are contiguous in the frame, in one go.
+        // A whole row of tiles: paint it in a buffer that stays in the cache
+        // (tiles of one colour just keep the colour), then write its rows,
+        // which are contiguous in the frame, around the cache, a few rows
+        // after each tile of the next row.
         const IRect first_tile = grid.tile(0, row);
-        const auto band_rows = static_cast<std::size_t>(first_tile.y1 - first_tile.y0);
-        const std::size_t band_pixels = static_cast<std::size_t>(grid.width) * band_rows;
-        state.band.resize(static_cast<std::size_t>(grid.width) * TileGrid::kSize);
-        const PixelTarget band_target{state.band.data(), std::int64_t{grid.width}, 0, first_tile.y0};
+        RendererState::BandBuffer& band = state.bands[next_band];
+        next_band ^= 1u;
+        band.pixels.resize(static_cast<std::size_t>(grid.width) * TileGrid::kSize);
+        band.one_color.assign(static_cast<std::size_t>(grid.columns), 0);
+        band.colors.assign(static_cast<std::size_t>(grid.columns), 0);
+        const PixelTarget band_target{band.pixels.data(), std::int64_t{grid.width}, 0, first_tile.y0};
+        const std::int32_t rows_per_tile = TileGrid::kSize / grid.columns + 1;
         for (std::int32_t column = 0; column < grid.columns; ++column) {
-            paint_tile(state, grid.tile(column, row), state.bins[grid.index(column, row)], band_target);
+            const std::optional<std::uint32_t> color =
+                paint_tile(state, grid.tile(column, row), state.bins[grid.index(column, row)], band_target, true);
+            if (color) {
+                band.one_color[static_cast<std::size_t>(column)] = 1;
+                band.colors[static_cast<std::size_t>(column)] = *color;
+            }
+            writer.advance(rows_per_tile);
         }
-        stream_copy(state.band.data(),
-                    pixels.data() + static_cast<std::size_t>(first_tile.y0) * static_cast<std::size_t>(grid.width),
-                    band_pixels);
+        writer.start(Band{band.pixels.data(), band.one_color.data(), band.colors.data(), grid.width,
+                          first_tile.y1 - first_tile.y0, TileGrid::kShift},
+                     pixels.data() + static_cast<std::size_t>(first_tile.y0) * static_cast<std::size_t>(grid.width));
     }
+    writer.finish();
     state.previous_hashes.swap(state.hashes);
     state.repaint_all = false;
     state.last_pixels = pixels.data();

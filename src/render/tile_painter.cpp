@@ -121,8 +121,7 @@ Span row_span(const Triangle& tri, std::int32_t y, std::int32_t lo, std::int32_t
         // at(x) = k - dy * (x - ax) >= 0 solves to x against ax + k / dy.
         auto inside = [&](std::int32_t px) { return k - e.dy * (pixel_center(px) - e.ax) >= 0; };
         // An estimate; the integer tests below settle the exact pixel.
-        const double boundary = (static_cast<double>(e.ax) + static_cast<double>(k) * e.inverse_dy -
-                                 static_cast<double>(kHalf)) * (1.0 / static_cast<double>(kSubpixelScale));
+        const double boundary = e.crossing_at_0 + e.crossing_step * static_cast<double>(y);
         if (e.dy < 0) {
             // Inside from some pixel on: find the first.
             // ceil(b) == -floor(-b)
