@@ -60,6 +60,23 @@ TEST_F(WindowEventTest, ControlKeysReachTheShortcutHandler) {
     }
 }
 
+TEST_F(WindowEventTest, TakenShortcutIsNotSeenByTheGuiOtherControlKeysAre) {
+    bool digit_down = false;
+    bool c_down = false;
+    draw_in_frame = [&] {
+        digit_down = ImGui::GetIO().KeysDown[static_cast<int>(platform::Key::Digit2)];
+        c_down = ImGui::GetIO().KeysDown[static_cast<int>(platform::Key::C)];
+    };
+    hold_control(true);
+    press(key(platform::Key::Digit2, "2"));
+    frame();
+    EXPECT_EQ(app->view, ViewMode{ViewMaximized{1}});
+    EXPECT_FALSE(digit_down);
+    press(key(platform::Key::C, "c"));
+    frame();
+    EXPECT_TRUE(c_down);
+}
+
 TEST_F(WindowEventTest, ControlDigitGoesToTheGuiWhileATextFieldHasTheKeyboard) {
     std::string field_text;
     draw_in_frame = [&] {

@@ -38,23 +38,26 @@ TEST_F(ShellTest, FirstResumeOpensWindowCreatesOpenSlotsAndStartsACheck) {
     EXPECT_EQ(checks_started, 1);
 }
 
-TEST_F(ShellTest, NextFrameIsRequestedOnlyForActionsOrShownSlotsStillToPlace) {
+TEST_F(ShellTest, NextFrameIsRequestedOnlyForActionsRepaintNowOrShownSlotsStillToPlace) {
     start();
-    settle();
     struct Case {
         const char* name;
         UiActions actions;
         bool invalidate;
+        bool gui_repaint_now;
         bool requested;
     };
     const Case cases[] = {
-        {"nothing to do", {}, false, false},
-        {"an ignored action", {action(UiActionKind::ReloadSlot, 7)}, false, true},
-        {"shown slots still to place", {}, true, true},
+        {"nothing to do", {}, false, false, false},
+        {"an ignored action", {action(UiActionKind::ReloadSlot, 7)}, false, false, true},
+        {"shown slots still to place", {}, true, false, true},
+        {"the GUI asks for a repaint now", {}, false, true, true},
     };
     for (const Case& c : cases) {
+        settle();
         (void)window().take_redraw_request();
         if (c.invalidate) app->webviews.invalidate_layout();
+        next_repaint_requested = c.gui_repaint_now;
         frame(c.actions);
         EXPECT_EQ(window().redraw_pending(), c.requested) << c.name;
     }

@@ -68,6 +68,7 @@ protected:
             UiFrameResult result;
             result.layouts = next_layouts;
             result.actions = std::exchange(next_actions, {});
+            result.repaint_requested = std::exchange(next_repaint_requested, false);
             return result;
         };
         made.url_opener = url_opener.opener();
@@ -126,6 +127,8 @@ protected:
     // Extra ImGui widgets drawn inside each frame's GUI pass.
     std::function<void()> draw_in_frame;
     UiActions next_actions;
+    // The next frame's root asks for another frame at once.
+    bool next_repaint_requested = false;
     int frames_run = 0;
     std::array<bool, SLOT_COUNT> last_saved_login_flags{};
     int checks_started = 0;

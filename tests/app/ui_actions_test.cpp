@@ -237,6 +237,13 @@ TEST_F(ShellTest, ClearSavedCredentialsRemovesOnlyThatSlotsLogins) {
 
 TEST_F(ShellTest, SettingsAreWrittenOnceAfterTheFrameThatChangedThem) {
     start();
+    // The actions only report the change; the frame's one save is the only
+    // writer.
+    EXPECT_TRUE(app->apply_ui_actions({action(UiActionKind::ToggleAspectLock),
+                                       action(UiActionKind::MaximizeSlot, 1)}));
+    app->config.slots[2].active = false;
+    EXPECT_TRUE(app->apply_ui_actions({action(UiActionKind::MaximizeSlot, 2)}));
+    EXPECT_FALSE(config_file_exists());
     frame({action(UiActionKind::ShowGrid), action(UiActionKind::ReloadSlot, 0)});
     EXPECT_FALSE(config_file_exists());
     frame({action(UiActionKind::ToggleEcoMode), action(UiActionKind::ToggleSlotMuted, 0)});
