@@ -114,7 +114,7 @@ TEST_F(Unpack, EmptyArchiveIsNoPackage) {
 TEST_F(Unpack, DataThatIsNoArchiveOrLostItsEnd) {
     const std::string archive = build_zip({{"brindova.exe", "program"}});
     for (const std::string& bytes : {std::string("<html>not found</html>"),
-                                     archive.substr(0, archive.size() - 1)}) {
+                                     archive.substr(0, archive.size() - 1), std::string()}) {
         auto executable = unpack_update_package(bytes, dir.path(), WINDOWS);
         ASSERT_FALSE(executable);
         EXPECT_TRUE(executable.error().message.starts_with("ZIP inválido: "))

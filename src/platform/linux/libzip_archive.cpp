@@ -62,6 +62,14 @@ private:
 Result<std::unique_ptr<ZipArchive>> open_zip_archive(std::span<const char> data) {
     zip_error_t error;
     zip_error_init(&error);
+    // libzip takes empty data for a new, empty archive; here it is no archive
+    // at all, since there is no end of a central directory to find.
+    if (data.empty()) {
+        zip_error_set(&error, ZIP_ER_NOZIP, 0);
+        std::string text = describe(&error);
+        zip_error_fini(&error);
+        return make_error(text);
+    }
     zip_source_t* source = zip_source_buffer_create(data.data(), data.size(), 0, &error);
     if (source == nullptr) {
         std::string text = describe(&error);
