@@ -12,6 +12,11 @@ function(brindova_target_options target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
       -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
       -Wconversion -Wsign-conversion -Wimplicit-fallthrough)
+    # GCC 12 at -O3 reports std::string copies as overlapping memcpy
+    # (-Wrestrict false positive, GCC bug 105329), which breaks Release builds.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
     if(BRINDOVA_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -14,10 +14,11 @@ namespace {
 
 class Hasher {
 public:
+    // A short dependency chain per word: this runs for every vertex of
+    // every frame. It only has to tell frames apart, not resist attack.
     void add(std::uint64_t v) {
-        h_ ^= v + 0x9E3779B97F4A7C15ull + (h_ << 6) + (h_ >> 2);
-        h_ *= 0xFF51AFD7ED558CCDull;
-        h_ ^= h_ >> 32;
+        h_ = (h_ ^ v) * 0xFF51AFD7ED558CCDull;
+        h_ ^= h_ >> 29;
     }
     void add(std::int64_t v) { add(static_cast<std::uint64_t>(v)); }
     void add(std::int32_t v) { add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))); }
@@ -49,8 +50,12 @@ struct SnappedVertex {
     std::array<float, 6> attr{};
 };
 
+// Callers keep |pixels| within the guard band, so the value fits easily.
 std::int64_t snap(double pixels) {
-    return static_cast<std::int64_t>(std::floor(pixels * static_cast<double>(kSubpixelScale) + 0.5));
+    const double scaled = pixels * static_cast<double>(kSubpixelScale) + 0.5;
+    auto whole = static_cast<std::int64_t>(scaled);
+    if (static_cast<double>(whole) > scaled) --whole;  // floor, not truncation
+    return whole;
 }
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
