@@ -239,7 +239,8 @@ TEST(RasterizerAgainstReference, HandMadeMeshes) {
 TEST(Rasterizer, SharedEdgeIsPaintedOnce) {
     ImGuiHarness h(64, 64);
     const Mesh quad{"quad",
-                    {{4.3f, 6.1f, kHalfGreen}, {58.2f, 3.7f, kHalfGreen}, {61.4f, 60.8f, kHalfGreen}, {2.9f, 57.3f, kHalfGreen}},
+                    // The diagonal 0-2 runs through pixel centres (i + 0.5, i + 0.5).
+                    {{2.5f, 2.5f, kHalfGreen}, {62.0f, 4.0f, kHalfGreen}, {60.5f, 60.5f, kHalfGreen}, {3.0f, 58.0f, kHalfGreen}},
                     {0, 1, 2, 0, 2, 3}};
     const std::vector<std::uint32_t> pixels = render_fresh(h, h.frame([&] { draw_mesh(quad); }));
     const std::uint32_t inside = pixels[32 * 64 + 32];
