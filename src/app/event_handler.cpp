@@ -150,7 +150,12 @@ bool App::any_shown_slot_needs_placing() const {
 void App::about_to_wait(platform::ActiveEventLoop& loop) {
     if (loop_ending_) return;
     const bool repaint_wanted = drain_webview_events();
-    if (repaint_wanted || any_shown_slot_needs_placing()) {
+    // A minimised window draws no frame, so its slots cannot be placed until
+    // it is restored, which places them all again; waking for them meanwhile
+    // would only spin.
+    const platform::PhysicalSize size = window ? window->inner_size() : platform::PhysicalSize{};
+    const bool can_place = size.width != 0 && size.height != 0;
+    if (repaint_wanted || (can_place && any_shown_slot_needs_placing())) {
         request_redraw();
         loop.set_control_flow(platform::WaitUntil{std::chrono::steady_clock::now() + FRAME_WAIT_BOUND});
     } else {

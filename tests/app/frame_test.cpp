@@ -13,6 +13,11 @@ bool waits_without_limit(const fake::FakeEventLoop& loop) {
     return std::holds_alternative<platform::WaitForEvent>(loop.control_flow());
 }
 
+// The loop asked for a frame at once and sleeps no longer than the bound.
+bool wakes_for_a_frame(const fake::FakeEventLoop& loop, const fake::FakeWindow& window) {
+    return std::holds_alternative<platform::WaitUntil>(loop.control_flow()) && window.redraw_pending();
+}
+
 TEST_F(ShellTest, FirstResumeOpensWindowCreatesOpenSlotsAndStartsACheck) {
     start(false);
     app->config.slots[2].active = false;
@@ -72,8 +77,7 @@ TEST_F(ShellTest, LoopSleepsWithoutLimitOnceOnlyHiddenSlotsCountDown) {
     app->webviews.slots[1].bounds_refresh = 2;  // hidden: must not keep the loop awake
     (void)window().take_redraw_request();
     loop().deliver_about_to_wait(*app);
-    EXPECT_TRUE(std::holds_alternative<platform::WaitUntil>(loop().control_flow()));
-    EXPECT_TRUE(window().redraw_pending());
+    EXPECT_TRUE(wakes_for_a_frame(loop(), window()));
 
     frame();
     frame();
@@ -82,6 +86,30 @@ TEST_F(ShellTest, LoopSleepsWithoutLimitOnceOnlyHiddenSlotsCountDown) {
     loop().deliver_about_to_wait(*app);
     EXPECT_TRUE(waits_without_limit(loop()));
     EXPECT_FALSE(window().redraw_pending());
+}
+
+TEST_F(ShellTest, MinimisedWindowLetsTheLoopSleepUntilItIsRestored) {
+    start();
+    settle();
+    // Minimising reports a zero size; no frame can place a slot until the
+    // window is restored, so waking for the pending places would only spin.
+    window().set_inner_size({0, 0});
+    loop().deliver_window_event(*app, platform::Resized{{0, 0}});
+    for (int i = 0; i < 3; ++i) {
+        loop().deliver_about_to_wait(*app);
+        if (window().take_redraw_request()) frame();
+    }
+    EXPECT_TRUE(waits_without_limit(loop()));
+    EXPECT_FALSE(window().redraw_pending());
+
+    window().set_inner_size({1366, 820});
+    loop().deliver_window_event(*app, platform::Resized{{1366, 820}});
+    (void)window().take_redraw_request();
+    loop().deliver_about_to_wait(*app);
+    EXPECT_TRUE(wakes_for_a_frame(loop(), window()));
+    frame();
+    frame();
+    EXPECT_EQ(browser(0).count(fake::BrowserCallKind::SetBounds), 2u);
 }
 
 TEST_F(ShellTest, AboutToWaitAppliesQueuedEventsAndWakesForThoseThatWantARepaint) {
