@@ -84,6 +84,7 @@ TEST_F(RunTest, StartedInstallSavesTheSettingsAndEndsTheLoopWithoutAFrame) {
 TEST_F(RunTest, StoredSettingsAndLoginsAreReadAtStart) {
     AppConfig stored = AppConfig::defaults();
     stored.slots[1].url = "https://velmarch.com/slot2";
+    stored.slots[2].url = " \t ";
     stored.eco_mode = false;
     stored.save();
     save_credentials({{1, "https://velmarch.com", "ana", "pw"}});
@@ -92,6 +93,8 @@ TEST_F(RunTest, StoredSettingsAndLoginsAreReadAtStart) {
                   const App& started = app_of(handler);
                   EXPECT_FALSE(started.config.eco_mode);
                   EXPECT_EQ(started.webviews.slots[1].url, "https://velmarch.com/slot2");
+                  // The records start from the repaired addresses.
+                  EXPECT_EQ(started.webviews.slots[2].url, DEFAULT_START_URL);
                   EXPECT_EQ(started.credentials.size(), 1u);
                   EXPECT_EQ(started.update_status, UpdateStatus{update_status::Checking{}});
                   EXPECT_EQ(started.editor_rgb, (std::array<std::uint8_t, 3>{0xE5, 0x39, 0x35}));
