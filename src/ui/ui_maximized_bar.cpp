@@ -78,7 +78,13 @@ void ui_maximized_bar(UiRun& run, Row& row, std::size_t slot, double zoom) {
     if (run.probe != nullptr) run.probe->last()->text = editing.url_input;
     if (lost_focus && enter_pressed()) navigate(run, slot);
     if (plain_button(run, row, "Ir", {}, "go")) navigate(run, slot);
-    if (ImGui::GetActiveID() != field && editing.url_input != page.url) editing.url_input = page.url;
+    // A press elsewhere takes the focus from the field at once, but the click
+    // it starts lands only on the release: the typed text stays until then,
+    // so a click on "Ir" still sends what was typed.
+    const bool press_held = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+    if (ImGui::GetActiveID() != field && !press_held && editing.url_input != page.url) {
+        editing.url_input = page.url;
+    }
 
     vertical_separator(run, row);
     for (std::size_t i = 0; i < SLOT_COUNT; ++i) {

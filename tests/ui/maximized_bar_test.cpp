@@ -154,16 +154,19 @@ TEST(MaximizedBar, ZoomLabelShowsTheLayoutsZoomInPercent) {
     }
 }
 
-TEST(AddressField, EnterNavigatesToTheNormalisedAddress) {
+TEST(AddressField, EnterOrIrNavigatesToTheNormalisedTypedAddress) {
     struct Case {
         const char* typed;
         std::string expected;
+        bool by_ir;  // sent with a click on "Ir" instead of Enter
     };
-    const Case cases[] = {{"example.test/a", normalize_slot_url("example.test/a")},
-                          {"", std::string(DEFAULT_START_URL)},
-                          {"http://plain.test", normalize_slot_url("http://plain.test")}};
+    const Case cases[] = {{"example.test/a", normalize_slot_url("example.test/a"), false},
+                          {"", std::string(DEFAULT_START_URL), false},
+                          {"http://plain.test", normalize_slot_url("http://plain.test"), false},
+                          {"example.test/a", normalize_slot_url("example.test/a"), true},
+                          {"", std::string(DEFAULT_START_URL), true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(::testing::Message() << c.typed << (c.by_ir ? " by Ir" : " by Enter"));
         UiHarness ui;
         maximize(ui, 3);
         ui.frame();
@@ -171,8 +174,13 @@ TEST(AddressField, EnterNavigatesToTheNormalisedAddress) {
         EXPECT_EQ(ui.url_input_slot, std::size_t{3});
         focus_field_and_type(ui, c.typed);
         EXPECT_EQ(ui.url_input, c.typed);
-        ui.key(Key::Enter);
-        const UiActions actions = ui.settle();
+        UiActions actions;
+        if (c.by_ir) {
+            actions = ui.click("Ir");
+        } else {
+            ui.key(Key::Enter);
+            actions = ui.settle();
+        }
         ASSERT_EQ(actions.size(), 1U);
         EXPECT_EQ(actions[0], (UiAction{UiActionKind::NavigateSlot, 0.0f, 3, c.expected}));
         // Until the shell stores the new address, the field shows the page's.
