@@ -98,6 +98,21 @@ TEST_F(Unpack, EncryptedEntryAnywhereFailsTheRun) {
     EXPECT_TRUE(executable.error().message.starts_with("Erro no ZIP: ")) << executable.error().message;
 }
 
+TEST_F(Unpack, DamagedLocalHeaderAnywhereFailsTheRun) {
+    // The second entry's local header loses its signature; the directory
+    // still points at it.
+    std::string bytes = build_zip({{"brindova.exe", "program"}, {"notes.txt", "leia-me"}});
+    const std::string signature("PK\x03\x04", 4);
+    const std::size_t second = bytes.find(signature, 1);
+    ASSERT_NE(second, std::string::npos);
+    bytes[second] = 'X';
+    auto executable = unpack_update_package(bytes, dir.path(), WINDOWS);
+    ASSERT_FALSE(executable);
+    EXPECT_TRUE(executable.error().message.starts_with("Erro no ZIP: ")) << executable.error().message;
+    // Entries before it were already written.
+    EXPECT_EQ(read_file(dir.path() / "brindova.exe"), "program");
+}
+
 TEST_F(Unpack, OnlyTheLoaderLibraryIsNoPackage) {
     auto executable = unpack({{"WebView2Loader.dll", "loader"}});
     ASSERT_FALSE(executable);
