@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/slot_palette.h"
+#include "ui/ui_widgets.h"
 #include "ui_harness.h"
 
 namespace brindova {
@@ -75,7 +77,16 @@ TEST(RenameFlow, TheFieldTakesTheFocusOnlyAfterTheFrameThatShowsIt) {
     EXPECT_TRUE(shown.result.actions.empty());
     ui.settle();
     EXPECT_TRUE(ui.input().wants_keyboard_input());
-    ASSERT_NE(ui.probe().items().size(), 0U);
+    // The field stands where the label stood, 115 points wide, text size 12.
+    const ProbeItem* field = nullptr;
+    for (const ProbeItem& item : ui.probe().items()) {
+        if (item.control == ProbeControl::TextField) field = &item;
+    }
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->rect.x, label.rect.x);
+    EXPECT_EQ(field->rect.width, 115.0f);
+    EXPECT_EQ(field->font_size, 12.0f);
+    EXPECT_EQ(field->text, "Janela 1");
 }
 
 TEST(SlotEditor, SwatchOpensAndClosesTheEditorAndLoadsTheColour) {
@@ -138,8 +149,62 @@ TEST(SlotEditor, DraggingRedOneUnitAppendsTheNewColour) {
     actions = ui.settle();
     ASSERT_EQ(actions.size(), 1U);
     EXPECT_EQ(actions[0].text, "#FF3935");  // stops at 255
+    ui.move_to(x - 1000.0f, y);
+    actions = ui.settle();
+    ASSERT_EQ(actions.size(), 1U);
+    EXPECT_EQ(actions[0].text, "#003935");  // stops at 0, two digits
     ui.press(false);
     EXPECT_TRUE(ui.settle().empty());
+    EXPECT_EQ(format_color_hex({0, 10, 255}), "#000AFF");
+}
+
+TEST(SlotEditor, RowStandsInOrderWithItsTextsAndPalette) {
+    UiHarness ui;
+    ui.color_editor_slot = 0;
+    ui.edit_text = "Janela 1";
+    ui.has_saved_logins[0] = true;
+    ui.frame();
+    // Left to right: the items drawn from "Nome:" to "OK", the footer's two
+    // buttons placed from the right.
+    std::vector<const ProbeItem*> row;
+    for (const ProbeItem& item : ui.probe().items()) {
+        if (item.rect.y >= 55.0f && item.rect.y + item.rect.height <= 83.0f) row.push_back(&item);
+    }
+    std::sort(row.begin(), row.end(), [](const ProbeItem* a, const ProbeItem* b) { return a->rect.x < b->rect.x; });
+    std::vector<std::string> captions;
+    for (const ProbeItem* item : row) {
+        captions.push_back(item->control == ProbeControl::Separator ? "|"
+                           : item->control == ProbeControl::TextField ? "[" + item->text + "]"
+                           : !item->hover_text.empty() && item->caption == " " ? item->hover_text
+                                                                              : item->caption);
+    }
+    const std::vector<std::string> expected{
+        "Nome:", "[Janela 1]", "|", "Cor:", "Vermelho", "Verde", "Azul", "Amarelo", "Roxo", "Ciano", "Laranja",
+        "Rosa", "|", "R", "drag R", "G", "drag G", "B", "drag B", "Limpar senha", "OK"};
+    EXPECT_EQ(captions, expected);
+    EXPECT_EQ(row.front()->rect.x, 7.0f + 6.0f);
+    EXPECT_NEAR(row.back()->rect.x + row.back()->rect.width, 678.0f - 6.0f, 0.01);
+    EXPECT_EQ(ui.control("Nome:").font_size, 11.0f);
+    EXPECT_EQ(ui.control("Cor:").font_size, 11.0f);
+    EXPECT_EQ(ui.control("R").font_size, 10.0f);
+    EXPECT_EQ(ui.control("OK").font_size, 11.0f);
+    EXPECT_TRUE(ui.control("OK").hover_text.empty());
+    EXPECT_EQ(row[1]->rect.width, 110.0f);
+    EXPECT_EQ(row[1]->font_size, 11.0f);
+
+    // The swatches in palette order, each filled with its colour; the first
+    // four are the default colours of slots 1 to 4.
+    for (std::size_t k = 0; k < SLOT_PALETTE.size(); ++k) {
+        const ProbeItem& swatch = *row[4 + k];
+        SCOPED_TRACE(SLOT_PALETTE[k].name);
+        EXPECT_EQ(swatch.fill_color, ui::to_color(*parse_hex_color(SLOT_PALETTE[k].color_hex)));
+        EXPECT_EQ(parse_hex_color(SLOT_PALETTE[k].color_hex), SLOT_PALETTE[k].color);
+        EXPECT_GE(swatch.rect.width, 16.0f);
+        EXPECT_GE(swatch.rect.height, 16.0f);
+        if (k < SLOT_COUNT) {
+            EXPECT_EQ(SlotConfig::default_for_index(k).color_hex, SLOT_PALETTE[k].color_hex);
+        }
+    }
 }
 
 TEST(SlotEditor, NameFieldAppendsTheWholeTextOnEveryChange) {

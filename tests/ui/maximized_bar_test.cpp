@@ -49,6 +49,11 @@ TEST(MaximizedBar, ControlsStandInPlacementOrderWithTheirTexts) {
         EXPECT_GT(item.rect.x, previous) << caption;
         previous = item.rect.x;
     }
+    // The address field takes what the row has left after it, less 560.
+    const ProbeItem& address = address_field(ui);
+    EXPECT_GT(address.rect.x, ui.control("R").rect.x);
+    EXPECT_LT(address.rect.x, ui.control("Ir").rect.x);
+    EXPECT_EQ(address.rect.width, 4.0f + 1358.0f - address.rect.x - 560.0f);
     const ProbeItem& version = ui.control("v0.1.6");
     EXPECT_NEAR(version.rect.x + version.rect.width, 4.0f + 1358.0f - 6.0f, 0.01);
     EXPECT_EQ(version.text_color, 0x9BA5B4u);
