@@ -56,7 +56,9 @@ std::string compose_posix_apply_script(const ApplyScriptPaths& paths) {
     script += "#!/bin/sh\n";
     script += "tries=0\n";
     script += "while [ \"$tries\" -lt 10 ]; do\n";
-    script += "  if ! kill -0 " + pid + " 2>/dev/null && cp -f -- " + new_executable + " " +
+    // No "-f": cp -f would unlink a file that is busy or read-only and put a
+    // new one in its place, without the execute permission the old one had.
+    script += "  if ! kill -0 " + pid + " 2>/dev/null && cp -- " + new_executable + " " +
               target + " >/dev/null 2>&1; then\n";
     script += "    break\n";
     script += "  fi\n";
@@ -64,7 +66,7 @@ std::string compose_posix_apply_script(const ApplyScriptPaths& paths) {
     script += "  sleep 1\n";
     script += "done\n";
     if (paths.new_loader_library && paths.loader_library_target) {
-        script += "cp -f -- " + shell_quoted(*paths.new_loader_library) + " " +
+        script += "cp -- " + shell_quoted(*paths.new_loader_library) + " " +
                   shell_quoted(*paths.loader_library_target) + " >/dev/null 2>&1\n";
     }
     script += target + " </dev/null >/dev/null 2>&1 &\n";

@@ -78,5 +78,35 @@ TEST(ApplyScriptRun, RunningProgramIsReplacedAfterItExitsAndStartedAgain) {
     EXPECT_EQ(read_file(executable), new_program(marks));
 }
 
+// The program has ended, but its file is still busy (another process runs
+// it) for the first tries: the script waits until it can write the file in
+// place, so the file keeps its execute permission and the new program starts.
+TEST(ApplyScriptRun, BusyExecutableIsOverwrittenInPlaceOnceFree) {
+    TempDir app;
+    const std::filesystem::path marks = app.path();
+    const std::filesystem::path executable = app.path() / "brindova";
+    std::filesystem::copy_file("/bin/sleep", executable);
+    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+
+    platform::DetachedCommand keep_busy;
+    keep_busy.program = executable;
+    keep_busy.arguments = {"2"};
+    ASSERT_TRUE(platform::start_detached_process(keep_busy));
+
+    const std::filesystem::path update_folder = app.path() / "brindova_update";
+    write_file(update_folder / "brindova", new_program(marks));
+    InstallSetup setup;
+    setup.package = platform::LINUX_UPDATE_PACKAGE;
+    setup.running_executable = [&]() -> Result<std::filesystem::path> { return executable; };
+    setup.process_id = [] { return std::uint64_t{0x7FFFFFFF}; };  // no such process: it has ended
+    const Status started = start_apply_script(update_folder, update_folder / "brindova", setup);
+    ASSERT_TRUE(started) << started.error().message;
+
+    ASSERT_TRUE(wait_until([&] { return read_file(marks / "starts") == "new\n"; }, 15s))
+        << read_file(marks / "starts");
+    EXPECT_EQ(read_file(executable), new_program(marks));
+    EXPECT_EQ(std::filesystem::status(executable).permissions(), std::filesystem::perms::owner_all);
+}
+
 }  // namespace
 }  // namespace brindova::updater

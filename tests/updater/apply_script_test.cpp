@@ -67,7 +67,7 @@ TEST(PosixApplyScript, QuotesPathsForSh) {
     const std::string script = compose_posix_apply_script(paths);
     EXPECT_TRUE(script.starts_with("#!/bin/sh\n"));
     EXPECT_NE(script.find("kill -0 4321"), std::string::npos);
-    EXPECT_NE(script.find("cp -f -- '/tmp/brindova_update/brindova' "
+    EXPECT_NE(script.find("cp -- '/tmp/brindova_update/brindova' "
                           "'/home/ana/O'\\''Brien $HOME `x`/brindova'"),
               std::string::npos);
     EXPECT_TRUE(script.ends_with("'/home/ana/O'\\''Brien $HOME `x`/brindova' </dev/null >/dev/null 2>&1 &\n"));
