@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "backend_fixture.h"
@@ -80,4 +81,32 @@ addEventListener('keydown', (event) => {
     const auto buttons = driver_.events_of<MouseInput>();
     EXPECT_EQ(buttons.front().button, MouseButton::Left);
     EXPECT_TRUE(buttons.front().pressed);
+}
+
+TEST_F(KeyboardTest, APageTakingTheKeyboardIsTheInterfaceLosingIt) {
+    server_.set_page("/plain.html", R"(<body style="margin:0;background:#43a047"></body>)");
+    create_browser(server_.url("/plain.html"), LogicalBounds{0, 100, 300, 200});
+    driver_.wait_for("page shown", [this] { return window_shows(150, 200, 0x43A047u); });
+    const auto focus_events = [this](bool focused) {
+        const auto all = driver_.events_of<Focused>();
+        return static_cast<std::size_t>(
+            std::count_if(all.begin(), all.end(), [&](const Focused& f) { return f.focused == focused; }));
+    };
+    std::size_t losses_before = 0;
+    std::size_t gains_before = 0;
+    driver_.step("window focused", [&] {
+        ASSERT_TRUE(run_command("xdotool search --name " + title_ + " windowfocus --sync"));
+    }, nullptr);
+    driver_.pause(300ms);
+    driver_.step("page takes the keyboard", [&] {
+        losses_before = focus_events(false);
+        ASSERT_TRUE(browsers_[0]->focus().ok());
+    }, [&] { return focus_events(false) > losses_before; });
+    driver_.step("click on the window's own area", [&] {
+        gains_before = focus_events(true);
+        ASSERT_TRUE(run_command("xdotool mousemove " + std::to_string(origin_.first + 600) + " " +
+                                std::to_string(origin_.second + 50) + " click 1"));
+    }, [&] { return focus_events(true) > gains_before; });
+    run();
+    EXPECT_TRUE(driver_.events_of<Focused>().back().focused);
 }

@@ -104,6 +104,8 @@ void GtkMainWindow::build(const WindowAttributes& attributes) {
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_change), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
+    g_signal_connect(drawing_area_, "focus-in-event", G_CALLBACK(on_area_focus_change), this);
+    g_signal_connect(drawing_area_, "focus-out-event", G_CALLBACK(on_area_focus_change), this);
     g_signal_connect(drawing_area_, "draw", G_CALLBACK(on_draw), this);
     g_signal_connect(drawing_area_, "button-press-event", G_CALLBACK(on_button), this);
     g_signal_connect(drawing_area_, "button-release-event", G_CALLBACK(on_button), this);
@@ -403,7 +405,17 @@ gboolean GtkMainWindow::on_focus_change(GtkWidget*, GdkEventFocus* event, gpoint
             window->keys_given_to_page_.clear();
             if (window->modifiers_.clear()) window->push(ModifiersChanged{window->modifiers_.current()});
         }
-        window->push(Focused{focused});
+    } catch (...) {
+    }
+    return FALSE;
+}
+
+// The interface has the keyboard while its drawing area holds the focus: a
+// click into a page takes it away just as the window losing the focus does,
+// and the interface must see both (an open text field ends its edit).
+gboolean GtkMainWindow::on_area_focus_change(GtkWidget*, GdkEventFocus* event, gpointer self) noexcept {
+    try {
+        static_cast<GtkMainWindow*>(self)->push(Focused{event->in != 0});
     } catch (...) {
     }
     return FALSE;

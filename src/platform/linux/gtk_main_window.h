@@ -62,6 +62,7 @@ private:
     static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self) noexcept;
     static void on_input_method_commit(GtkIMContext*, gchar* text, gpointer self) noexcept;
     static gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer self) noexcept;
+    static gboolean on_area_focus_change(GtkWidget*, GdkEventFocus* event, gpointer self) noexcept;
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) noexcept;
     static void on_scale_factor(GObject*, GParamSpec*, gpointer self) noexcept;
     static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self) noexcept;
