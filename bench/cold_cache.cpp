@@ -9,7 +9,7 @@ namespace brindova::bench {
 
 void evict_caches() {
     // Larger than any last-level cache this runs on (32 MiB here).
-    static std::vector<std::uint64_t> junk(std::size_t{96} << 20 >> 3);
+    static std::vector<std::uint64_t> junk(std::size_t{64} << 20 >> 3);
     static std::uint64_t round = 0;
     ++round;
     std::uint64_t sum = 0;
