@@ -6,7 +6,7 @@
 
 #include "render/draw_data_scan.h"
 #include "render/pixel_math.h"
-#include "render/pixel_stream.h"
+#include "render/band_writer.h"
 #include "render/raster_types.h"
 #include "render/tile_painter.h"
 
@@ -277,8 +277,8 @@ std::vector<platform::PixelRect> SoftwareRenderer::render(const ImDrawData& data
         }
         // A whole row of tiles: paint it in a buffer that stays in the cache
         // (tiles of one colour just keep the colour), then write its rows,
-        // which are contiguous in the frame, around the cache, a few rows
-        // after each tile of the next row.
+        // which are contiguous in the frame, front to back, a few rows after
+        // each tile of the next row.
         const IRect first_tile = grid.tile(0, row);
         RendererState::BandBuffer& band = state.bands[next_band];
         next_band ^= 1u;

@@ -1,12 +1,12 @@
 #pragma once
 
-// Writes a painted row of tiles into the frame's buffer around the caches:
-// the buffer is only read again by the presenter, and writing whole cache
-// lines directly saves reading each line in before it is overwritten.
+// Writes a painted row of tiles into the frame's buffer. The rows of a band
+// are contiguous in the frame, so the frame is written front to back in long
+// runs that the hardware prefetches well, instead of 64-pixel pieces of 64
+// different rows per tile.
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace brindova::render {
 
@@ -14,7 +14,7 @@ namespace brindova::render {
 // by that colour (their pixels in `pixels` are not used), the others by
 // their painted pixels.
 struct Band {
-    const std::uint32_t* pixels = nullptr;  // width * rows, stride = width
+    const std::uint32_t* pixels = nullptr;    // width * rows, stride = width
     const std::uint8_t* one_color = nullptr;  // per tile: 1 when `colors` holds it
     const std::uint32_t* colors = nullptr;    // per tile
     std::int32_t width = 0;
@@ -29,8 +29,8 @@ public:
     void start(const Band& band, std::uint32_t* frame_rows);
     // Writes `rows` more rows.
     void advance(std::int32_t rows);
-    // Writes the rest and makes every streamed write visible.
-    void finish();
+    // Writes the rest.
+    void finish() { advance(band_.rows); }
 
 private:
     void write_row(std::int32_t row);
