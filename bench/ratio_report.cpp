@@ -13,11 +13,13 @@ void RatioReport::ReportRuns(const std::vector<Run>& runs) {
         const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
         const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
         if (!single && !median) continue;
-        // Looked up without the fixed iteration count.
+        // Looked up without the fixed iteration and repetition counts.
         std::string name = run.run_name.str();
-        if (const auto at = name.find("/iterations:"); at != std::string::npos) {
-            const auto end = name.find('/', at + 1);
-            name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+        for (const char* part : {"/iterations:", "/repeats:"}) {
+            if (const auto at = name.find(part); at != std::string::npos) {
+                const auto end = name.find('/', at + 1);
+                name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+            }
         }
         seconds_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         for (const auto& [key, value] : run.counters) counters_[name][key] = value.value;

@@ -216,22 +216,24 @@ int main(int argc, char** argv) {
     // than the run: a fixed number of runs keeps the whole suite to minutes.
     constexpr int kColdRuns = 40;
     constexpr int kSdlRuns = 12;
+    // The machine's load varies; the median of a few repetitions is reported.
+    constexpr int kRepetitions = 3;
     for (const auto& owned : prepared) {
         Prepared* p = owned.get();
         const std::string suffix = "/" + p->view_name + "/" + p->size.name;
         benchmark::RegisterBenchmark(("gui_pass" + suffix).c_str(), gui_pass, p)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("render_full" + suffix).c_str(), render_full, p)
-            ->UseManualTime()->Iterations(kColdRuns)->Unit(benchmark::kMicrosecond);
+            ->UseManualTime()->Iterations(kColdRuns)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("render_hover" + suffix).c_str(), render_hover, p)
-            ->UseManualTime()->Iterations(kColdRuns)->Unit(benchmark::kMicrosecond);
+            ->UseManualTime()->Iterations(kColdRuns)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("sdl2_software" + suffix).c_str(), sdl2_software, p)
-            ->UseManualTime()->Iterations(kSdlRuns)->Unit(benchmark::kMicrosecond);
+            ->UseManualTime()->Iterations(kSdlRuns)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
     }
     for (const ScreenSize& size : kSizes) {
         benchmark::RegisterBenchmark(("memset/" + size.name).c_str(), memset_frame, size)
-            ->UseManualTime()->Iterations(kColdRuns)->Unit(benchmark::kMicrosecond);
+            ->UseManualTime()->Iterations(kColdRuns)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("memcpy/" + size.name).c_str(), memcpy_frame, size)
-            ->UseManualTime()->Iterations(kColdRuns)->Unit(benchmark::kMicrosecond);
+            ->UseManualTime()->Iterations(kColdRuns)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
     }
 
     RatioReport report;
