@@ -79,6 +79,11 @@ void GuiContext::build_fonts(float pixels_per_point) {
     if (!bytes.empty()) {
         for (std::size_t i = 0; i < FONT_POINTS.size(); ++i) {
             ImFontConfig config;
+            // The renderer samples the nearest texel: glyphs baked once per
+            // pixel and placed on whole pixels keep even strokes.
+            config.OversampleH = 1;
+            config.OversampleV = 1;
+            config.PixelSnapH = true;
             // The atlas owns and frees each copy.
             void* data = ImGui::MemAlloc(bytes.size());
             std::memcpy(data, bytes.data(), bytes.size());
