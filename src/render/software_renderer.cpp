@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <thread>
 
 #include "render/draw_data_scan.h"
 #include "render/pixel_math.h"
 #include "render/band_writer.h"
 #include "render/raster_types.h"
 #include "render/tile_painter.h"
+#include "render/worker_pool.h"
 
 namespace brindova {
 namespace render {
@@ -17,6 +19,12 @@ namespace render {
 // pixel of the tile, so nothing drawn before it in that tile shows.
 constexpr std::uint32_t kCoversTile = 0x80000000u;
 constexpr std::uint64_t kEmptyTileHash = 0x6A09E667F3BCC909ull;
+// Threads that help paint a frame besides the caller's. Painting is bound by
+// writing the frame to memory, which a few cores saturate.
+constexpr std::size_t kMaxHelpers = 3;
+// Below this many changed tiles (a hovered button, a blinking cursor) waking
+// the helpers costs more than it saves.
+constexpr std::int32_t kParallelTiles = 32;
 
 struct RendererState {
     Texture font;
@@ -25,14 +33,27 @@ struct RendererState {
     std::vector<std::uint64_t> hashes;
     std::vector<std::uint64_t> previous_hashes;
     std::vector<std::uint8_t> dirty;
-    // Rows of tiles painted in the cache before they are written out; two,
-    // so that one is written out while the next is painted.
+    // Rows of tiles painted in the cache before they are written out; two
+    // per thread, so that one is written out while the next is painted.
     struct BandBuffer {
         std::vector<std::uint32_t> pixels;
         std::vector<std::uint8_t> one_color;
         std::vector<std::uint32_t> colors;
     };
-    BandBuffer bands[2];
+    struct WorkerScratch {
+        BandBuffer bands[2];
+        std::size_t next_band = 0;
+        BandWriter writer;
+    };
+    std::vector<WorkerScratch> scratch;
+    // Rows of tiles to paint this frame, with the shapes binned to their
+    // changed tiles as a measure of the work.
+    struct RowWork {
+        std::int32_t row = 0;
+        std::size_t shapes = 0;
+    };
+    std::vector<RowWork> rows_to_paint;
+    WorkerPool pool{WorkerPool::helpers_for(std::thread::hardware_concurrency(), kMaxHelpers)};
     bool repaint_all = true;
     const std::uint32_t* last_pixels = nullptr;
     std::uint32_t last_width = 0;
@@ -133,6 +154,67 @@ std::optional<std::uint32_t> paint_tile(const RendererState& state, const IRect&
     if (uniform && !keep_one_color) fill_rect(tile, *uniform, target);
     return keep_one_color ? uniform : std::nullopt;
 }
+
+using RowWork = RendererState::RowWork;
+
+// Paints the rows of tiles in `rows_to_paint`, one row per task. Tiles are
+// independent and every row lands in its own part of the frame, so rows can
+// be painted on any thread in any order with the same result.
+class RowPainter final : public PoolJob {
+public:
+    RowPainter(RendererState& state, const TileGrid& grid, std::uint32_t* frame)
+        : state_(state), grid_(grid), frame_(frame) {}
+
+    void run_task(std::size_t worker, std::size_t task) override {
+        const std::int32_t row = state_.rows_to_paint[task].row;
+        bool whole_row = true;
+        for (std::int32_t column = 0; column < grid_.columns && whole_row; ++column) {
+            whole_row = state_.dirty[grid_.index(column, row)] != 0;
+        }
+        if (whole_row) {
+            paint_band(state_.scratch[worker], row);
+            return;
+        }
+        // A few tiles: paint them in place.
+        const PixelTarget frame_target{frame_, std::int64_t{grid_.width}, 0, 0};
+        for (std::int32_t column = 0; column < grid_.columns; ++column) {
+            const std::size_t t = grid_.index(column, row);
+            if (state_.dirty[t] != 0) paint_tile(state_, grid_.tile(column, row), state_.bins[t], frame_target);
+        }
+    }
+
+    void worker_done(std::size_t worker) override { state_.scratch[worker].writer.finish(); }
+
+private:
+    // A whole row of tiles: painted in a buffer that stays in the cache
+    // (tiles of one colour just keep the colour), then its rows, which are
+    // contiguous in the frame, written front to back, a few rows after each
+    // tile of the thread's next row.
+    void paint_band(RendererState::WorkerScratch& scratch, std::int32_t row) {
+        const IRect first_tile = grid_.tile(0, row);
+        RendererState::BandBuffer& band = scratch.bands[scratch.next_band];
+        scratch.next_band ^= 1u;
+        std::fill(band.one_color.begin(), band.one_color.end(), std::uint8_t{0});
+        const PixelTarget band_target{band.pixels.data(), std::int64_t{grid_.width}, 0, first_tile.y0};
+        const std::int32_t rows_per_tile = TileGrid::kSize / grid_.columns + 1;
+        for (std::int32_t column = 0; column < grid_.columns; ++column) {
+            const std::optional<std::uint32_t> color =
+                paint_tile(state_, grid_.tile(column, row), state_.bins[grid_.index(column, row)], band_target, true);
+            if (color) {
+                band.one_color[static_cast<std::size_t>(column)] = 1;
+                band.colors[static_cast<std::size_t>(column)] = *color;
+            }
+            scratch.writer.advance(rows_per_tile);
+        }
+        scratch.writer.start(Band{band.pixels.data(), band.one_color.data(), band.colors.data(), grid_.width,
+                                  first_tile.y1 - first_tile.y0, TileGrid::kShift},
+                             frame_ + static_cast<std::size_t>(first_tile.y0) * static_cast<std::size_t>(grid_.width));
+    }
+
+    RendererState& state_;
+    const TileGrid& grid_;
+    std::uint32_t* frame_;
+};
 
 // Joins dirty tiles into few rectangles: runs along each tile row, then runs
 // with the same columns on consecutive rows.
@@ -253,54 +335,46 @@ std::vector<platform::PixelRect> SoftwareRenderer::render(const ImDrawData& data
 
     if (state.previous_hashes.size() != grid.count()) state.previous_hashes.assign(grid.count(), 0);
     state.dirty.assign(grid.count(), 0);
-    const PixelTarget frame_target{pixels.data(), std::int64_t{grid.width}, 0, 0};
-    BandWriter writer;
-    std::size_t next_band = 0;
-    bool any_dirty = false;
+    state.rows_to_paint.clear();
+    std::int32_t dirty_tiles = 0;
     for (std::int32_t row = 0; row < grid.rows; ++row) {
         std::int32_t dirty_in_row = 0;
+        std::size_t work = 0;
         for (std::int32_t column = 0; column < grid.columns; ++column) {
             const std::size_t t = grid.index(column, row);
             if (!repaint_all && state.hashes[t] == state.previous_hashes[t]) continue;
             state.dirty[t] = 1;
             ++dirty_in_row;
+            work += state.bins[t].size();
         }
         if (dirty_in_row == 0) continue;
-        any_dirty = true;
-        if (dirty_in_row < grid.columns) {
-            // A few tiles: paint them in place.
-            for (std::int32_t column = 0; column < grid.columns; ++column) {
-                const std::size_t t = grid.index(column, row);
-                if (state.dirty[t] != 0) paint_tile(state, grid.tile(column, row), state.bins[t], frame_target);
-            }
-            continue;
-        }
-        // A whole row of tiles: paint it in a buffer that stays in the cache
-        // (tiles of one colour just keep the colour), then write its rows,
-        // which are contiguous in the frame, front to back, a few rows after
-        // each tile of the next row.
-        const IRect first_tile = grid.tile(0, row);
-        RendererState::BandBuffer& band = state.bands[next_band];
-        next_band ^= 1u;
-        band.pixels.resize(static_cast<std::size_t>(grid.width) * TileGrid::kSize);
-        band.one_color.assign(static_cast<std::size_t>(grid.columns), 0);
-        band.colors.assign(static_cast<std::size_t>(grid.columns), 0);
-        const PixelTarget band_target{band.pixels.data(), std::int64_t{grid.width}, 0, first_tile.y0};
-        const std::int32_t rows_per_tile = TileGrid::kSize / grid.columns + 1;
-        for (std::int32_t column = 0; column < grid.columns; ++column) {
-            const std::optional<std::uint32_t> color =
-                paint_tile(state, grid.tile(column, row), state.bins[grid.index(column, row)], band_target, true);
-            if (color) {
-                band.one_color[static_cast<std::size_t>(column)] = 1;
-                band.colors[static_cast<std::size_t>(column)] = *color;
-            }
-            writer.advance(rows_per_tile);
-        }
-        writer.start(Band{band.pixels.data(), band.one_color.data(), band.colors.data(), grid.width,
-                          first_tile.y1 - first_tile.y0, TileGrid::kShift},
-                     pixels.data() + static_cast<std::size_t>(first_tile.y0) * static_cast<std::size_t>(grid.width));
+        state.rows_to_paint.push_back({row, work});
+        dirty_tiles += dirty_in_row;
     }
-    writer.finish();
+    // The busiest rows (title bars full of text) first, so that no thread is
+    // left with one of them when the others have run out of rows.
+    std::stable_sort(state.rows_to_paint.begin(), state.rows_to_paint.end(),
+                     [](const RowWork& a, const RowWork& b) { return a.shapes > b.shapes; });
+    const bool any_dirty = dirty_tiles > 0;
+    if (any_dirty) {
+        const std::size_t threads = repaint_all || dirty_tiles >= kParallelTiles ? state.pool.thread_count() : 1;
+        if (state.scratch.size() < threads) state.scratch.resize(threads);
+        // Sized here, so that painting allocates nothing on any thread.
+        for (std::size_t i = 0; i < threads; ++i) {
+            for (RendererState::BandBuffer& band : state.scratch[i].bands) {
+                band.pixels.resize(static_cast<std::size_t>(grid.width) * TileGrid::kSize);
+                band.one_color.resize(static_cast<std::size_t>(grid.columns));
+                band.colors.resize(static_cast<std::size_t>(grid.columns));
+            }
+        }
+        RowPainter painter(state, grid, pixels.data());
+        if (threads > 1) {
+            state.pool.run(state.rows_to_paint.size(), painter);
+        } else {
+            for (std::size_t i = 0; i < state.rows_to_paint.size(); ++i) painter.run_task(0, i);
+            painter.worker_done(0);
+        }
+    }
     state.previous_hashes.swap(state.hashes);
     state.repaint_all = false;
     state.last_pixels = pixels.data();
