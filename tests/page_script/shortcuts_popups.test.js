@@ -22,7 +22,7 @@ test.after(async () => {
 
 // Dispatches a keydown at an input of the page and tells whether the default
 // action was prevented and whether the page's own listener still saw it.
-function pressSynthetic(page, spec) {
+function pressSynthetic(page, keys) {
   return page.evaluate((s) => {
     let pageSaw = false;
     const listener = () => { pageSaw = true; };
@@ -34,7 +34,7 @@ function pressSynthetic(page, spec) {
     const notCancelled = document.getElementById('field').dispatchEvent(event);
     document.removeEventListener('keydown', listener);
     return { prevented: !notCancelled, pageSaw };
-  }, spec);
+  }, keys);
 }
 
 test('shortcut keys and their modifiers', async () => {

@@ -15,13 +15,13 @@ namespace {
 using testing::build_zip;
 using testing::read_file;
 using testing::TempDir;
-using testing::ZipEntrySpec;
+using testing::ZipEntryPlan;
 
 constexpr platform::UpdatePackage WINDOWS = platform::WINDOWS_UPDATE_PACKAGE;
 
 class Unpack : public ::testing::Test {
 protected:
-    Result<std::filesystem::path> unpack(const std::vector<ZipEntrySpec>& entries,
+    Result<std::filesystem::path> unpack(const std::vector<ZipEntryPlan>& entries,
                                          const platform::UpdatePackage& package = WINDOWS) {
         const std::string bytes = build_zip(entries);
         return unpack_update_package(bytes, dir.path(), package);

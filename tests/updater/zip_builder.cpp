@@ -6,7 +6,7 @@
 
 namespace brindova::updater::testing {
 
-std::string build_zip(const std::vector<ZipEntrySpec>& entries) {
+std::string build_zip(const std::vector<ZipEntryPlan>& entries) {
     // libzip writes nothing for an archive without entries: only the end of
     // central directory record remains.
     if (entries.empty()) return std::string("PK\x05\x06", 4) + std::string(18, '\0');
@@ -17,18 +17,18 @@ std::string build_zip(const std::vector<ZipEntrySpec>& entries) {
     zip_source_keep(target);
     zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
     if (archive == nullptr) throw std::runtime_error("zip_open_from_source");
-    for (const ZipEntrySpec& spec : entries) {
+    for (const ZipEntryPlan& entry : entries) {
         zip_int64_t index = -1;
-        if (spec.name.ends_with('/')) {
-            index = zip_dir_add(archive, spec.name.c_str(), ZIP_FL_ENC_UTF_8);
+        if (entry.name.ends_with('/')) {
+            index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
         } else {
-            zip_source_t* data = zip_source_buffer(archive, spec.content.data(), spec.content.size(), 0);
-            index = zip_file_add(archive, spec.name.c_str(), data, ZIP_FL_ENC_UTF_8);
+            zip_source_t* data = zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
+            index = zip_file_add(archive, entry.name.c_str(), data, ZIP_FL_ENC_UTF_8);
         }
         if (index < 0) throw std::runtime_error(zip_strerror(archive));
         const auto at = static_cast<zip_uint64_t>(index);
-        if (spec.stored) zip_set_file_compression(archive, at, ZIP_CM_STORE, 0);
-        if (spec.encrypted &&
+        if (entry.stored) zip_set_file_compression(archive, at, ZIP_CM_STORE, 0);
+        if (entry.encrypted &&
             zip_file_set_encryption(archive, at, ZIP_EM_AES_256, "secret") != 0) {
             throw std::runtime_error(zip_strerror(archive));
         }

@@ -7,13 +7,13 @@
 
 namespace brindova::updater::testing {
 
-struct ZipEntrySpec {
+struct ZipEntryPlan {
     std::string name;     // a name ending in "/" makes a folder entry
     std::string content;
     bool encrypted = false;
     bool stored = false;  // stored instead of deflated
 };
 
-std::string build_zip(const std::vector<ZipEntrySpec>& entries);
+std::string build_zip(const std::vector<ZipEntryPlan>& entries);
 
 }  // namespace brindova::updater::testing
