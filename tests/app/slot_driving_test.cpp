@@ -252,9 +252,18 @@ TEST_F(ShellTest, FailedCreationIsRetriedInEveryFrameWithoutAskingForOne) {
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3 * 4);
     EXPECT_FALSE(window().redraw_pending());
+
+    // Closing a slot stops its attempts; the others go on.
+    app->config.slots[3].active = false;
+    ::testing::internal::CaptureStderr();
+    frame();
+    const std::string after_close = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(after_close.begin(), after_close.end(), '\n'), 3);
+    EXPECT_EQ(after_close.find("janela 4"), std::string::npos);
+
     backend.fail_browser_creation(std::nullopt);
     frame();
-    EXPECT_EQ(backend.live_browsers().size(), 4u);
+    EXPECT_EQ(backend.live_browsers().size(), 3u);
 }
 
 TEST_F(ShellTest, FailingBrowserCallsAreNotRepeated) {
