@@ -87,8 +87,7 @@ public:
             sleep_until_something_happens();
         }
         waker_->mark_ended();
-        state_->window_events.clear();
-        state_->redraw_requests.clear();
+        state_->queued.clear();
         return ok_status();
     }
 
@@ -100,25 +99,12 @@ private:
     }
 
     bool has_work() const {
-        return !state_->window_events.empty() || !state_->redraw_requests.empty() ||
-               waker_->has_pending();
+        return !state_->queued.empty() || waker_->has_pending();
     }
 
     void deliver(EventLoopHandler& handler, ActiveEventLoop& active) {
-        while (!state_->window_events.empty() && !state_->exit_requested) {
-            auto [window, event] = std::move(state_->window_events.front());
-            state_->window_events.pop_front();
-            handler.window_event(active, window, event);
-        }
-        if (state_->exit_requested) return;
-        if (waker_->take_pending()) handler.user_wake(active);
-        // Requests made while redrawing belong to the next batch.
-        std::vector<WindowId> redraws;
-        redraws.swap(state_->redraw_requests);
-        for (WindowId window : redraws) {
-            if (state_->exit_requested) return;
-            handler.window_event(active, window, RedrawRequested{});
-        }
+        state_->queued.deliver(handler, active, state_->exit_requested,
+                               [this] { return waker_->take_pending(); });
     }
 
     // Blocks in GLib's poll until something for the handler happened (an

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <algorithm>
-#include <deque>
 #include <utility>
-#include <vector>
 
 #include "platform/event_loop.h"
+#include "platform/queued_window_events.h"
 #include "platform/window_event.h"
 
 namespace brindova::platform::linux_gtk {
@@ -16,21 +14,13 @@ namespace brindova::platform::linux_gtk {
 // from inside one of its own calls (a focus change made by the shell emits
 // focus signals synchronously, for instance).
 struct GtkLoopState {
-    std::deque<std::pair<WindowId, WindowEvent>> window_events;
-    std::vector<WindowId> redraw_requests;
+    QueuedWindowEvents queued;
     ControlFlow control_flow = WaitForEvent{};
     bool exit_requested = false;
     WindowId next_window_id = 1;
 
-    void push(WindowId window, WindowEvent event) {
-        window_events.emplace_back(window, std::move(event));
-    }
-    void request_redraw(WindowId window) {
-        if (std::find(redraw_requests.begin(), redraw_requests.end(), window) ==
-            redraw_requests.end()) {
-            redraw_requests.push_back(window);
-        }
-    }
+    void push(WindowId window, WindowEvent event) { queued.push(window, std::move(event)); }
+    void request_redraw(WindowId window) { queued.request_redraw(window); }
 };
 
 }  // namespace brindova::platform::linux_gtk
