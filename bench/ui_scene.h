@@ -47,7 +47,7 @@ private:
     ViewMode view_ = ViewGrid{};
     std::optional<PendingCredential> pending_;
     UpdateStatus update_status_ = update_status::UpToDate{};
-    std::array<WebViewSlot, SLOT_COUNT> slots_{};
+    SlotPageStates slots_{};
     std::optional<std::size_t> color_editor_slot_;
     std::optional<std::size_t> rename_slot_;
     std::optional<std::size_t> url_input_slot_;

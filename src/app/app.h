@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_event.h"
-#include "app/app_types.h"
+#include "shell_types/app_event.h"
+#include "shell_types/app_state.h"
 #include "app/credential_key.h"
 #include "app/update_workers_seam.h"
 #include "config/app_config.h"

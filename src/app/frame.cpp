@@ -53,7 +53,11 @@ void App::redraw() {
         }
     }
 
-    UiFrameInput input{view,           pending_credential, config, update_status, webviews.slots,
+    SlotPageStates pages;
+    for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
+        pages[i] = {webviews.slots[i].url, webviews.slots[i].loading};
+    }
+    UiFrameInput input{view,           pending_credential, config, update_status, pages,
                        slots_with_saved_logins(config, credentials), logical_width, logical_height};
     UiEditing editing{color_editor_slot, rename_slot, url_input_slot,  edit_text,
                       url_input,         rename_focus_pending, editor_rgb};

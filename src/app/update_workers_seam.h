@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "app/app_event.h"
+#include "shell_types/app_event.h"
 #include "updater/release_info.h"
 
 namespace brindova {

@@ -6,13 +6,19 @@
 #include <optional>
 #include <string>
 
-#include "app/app_types.h"
+#include "shell_types/app_state.h"
 #include "config/app_config.h"
 #include "ui/ui_action.h"
 #include "ui/ui_probe.h"
-#include "webview_manager/webview_slot.h"
 
 namespace brindova {
+
+// What the interface shows of a slot's page.
+struct SlotPageState {
+    std::string url;
+    bool loading = false;
+};
+using SlotPageStates = std::array<SlotPageState, SLOT_COUNT>;
 
 // The interface's editing state: references to the members of the App that
 // only the interface (and, where said, the shell) changes.
@@ -32,7 +38,7 @@ struct UiFrameInput {
     const std::optional<PendingCredential>& pending_credential;
     const AppConfig& config;
     const UpdateStatus& update_status;
-    const std::array<WebViewSlot, SLOT_COUNT>& slots;  // url and loading
+    const SlotPageStates& slots;
     std::array<bool, SLOT_COUNT> has_saved_logins{};
     float width = 0.0f;   // logical points
     float height = 0.0f;

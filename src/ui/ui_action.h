@@ -1,10 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "shell_types/slot_layout.h"
 
 namespace brindova {
 
@@ -39,22 +40,6 @@ struct UiAction {
     bool operator==(const UiAction&) const = default;
 };
 
-struct LogicalRect {
-    float x = 0.0f;
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-    bool operator==(const LogicalRect&) const = default;
-};
-
-struct SlotLayout {
-    LogicalRect rect{0.0f, 0.0f, 1.0f, 1.0f};
-    double zoom = 0.5;
-    bool visible = false;
-    bool operator==(const SlotLayout&) const = default;
-};
-
-using SlotLayouts = std::array<SlotLayout, 4>;
 using UiActions = std::vector<UiAction>;
 
 }  // namespace brindova

@@ -46,7 +46,7 @@ void ui_maximized_bar_layout(UiRun& run, const LogicalRect& rect, std::size_t sl
 void ui_maximized_bar(UiRun& run, Row& row, std::size_t slot, double zoom) {
     const UiFrameInput& input = run.input;
     UiEditing& editing = run.editing;
-    const WebViewSlot& page = input.slots[slot];
+    const SlotPageState& page = input.slots[slot];
     const Color color = slot_color_of(run, slot);
 
     row.add_space(6.0f);

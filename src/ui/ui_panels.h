@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "app/app_types.h"
+#include "shell_types/app_state.h"
 #include "ui/ui_widgets.h"
 
 namespace brindova::ui {

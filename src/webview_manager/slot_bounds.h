@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/geometry.h"
-#include "ui/ui_action.h"
+#include "shell_types/slot_layout.h"
 
 namespace brindova {
 

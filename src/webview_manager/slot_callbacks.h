@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_event.h"
+#include "shell_types/app_event.h"
 #include "platform/browser.h"
 #include "platform/default_browser.h"
-#include "webview_manager/webview_event.h"
+#include "shell_types/webview_event.h"
 #include "webview_manager/webview_event_channel.h"
 
 namespace brindova {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "webview_manager/webview_event.h"
+#include "shell_types/webview_event.h"
 
 namespace brindova {
 

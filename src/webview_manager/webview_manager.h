@@ -6,13 +6,13 @@
 #include <array>
 #include <cstddef>
 
-#include "app/app_event.h"
+#include "shell_types/app_event.h"
 #include "config/app_config.h"
 #include "platform/backend.h"
 #include "platform/default_browser.h"
 #include "platform/window.h"
-#include "ui/ui_action.h"
-#include "webview_manager/webview_event.h"
+#include "shell_types/slot_layout.h"
+#include "shell_types/webview_event.h"
 #include "webview_manager/webview_event_channel.h"
 #include "webview_manager/webview_slot.h"
 

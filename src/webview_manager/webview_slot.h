@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/browser.h"
-#include "ui/ui_action.h"
+#include "shell_types/slot_layout.h"
 
 namespace brindova {
 

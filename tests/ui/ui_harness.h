@@ -28,7 +28,7 @@ public:
     ViewMode view = ViewGrid{};
     std::optional<PendingCredential> pending;
     UpdateStatus update_status = update_status::Checking{};
-    std::array<WebViewSlot, SLOT_COUNT> slots;
+    SlotPageStates slots;
     std::array<bool, SLOT_COUNT> has_saved_logins{};
     float width;
     float height;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_event.h"
+#include "shell_types/app_event.h"
 #include "config/app_config.h"
 #include "platform/environment.h"
 #include "platform/fake/fake_backend.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-// Application-state types that the interface reads. Kept header-only and free
-// of the shell's code so the interface can depend on them without a cycle.
+// The shell's state that the interface reads: view mode, the open
+// save-password question and the update status.
 
 #include <cstddef>
 #include <string>

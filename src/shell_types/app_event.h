@@ -5,7 +5,7 @@
 
 #include "platform/event_loop_proxy.h"
 #include "updater/release_info.h"
-#include "webview_manager/webview_event.h"
+#include "shell_types/webview_event.h"
 
 namespace brindova {
 
