@@ -1,5 +1,5 @@
 // "credentials.json" loader, with a stand-in protection so that no key is
-// looked up: any text gives a list whose entries all survive a save and load.
+// looked up: any text gives a list that a save and load give back unchanged.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "credentials/credentials_file.h"
+#include "credentials/saved_credential.h"
 
 namespace {
 
@@ -34,13 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto saved = brindova::serialize_credentials(loaded, protector);
     if (!saved.ok()) std::abort();
+    // A loaded list is what the next start loads again, entry for entry.
     const auto reloaded = brindova::parse_credentials(*saved, protector);
-    if (reloaded.size() != loaded.size()) std::abort();
-    for (std::size_t i = 0; i < loaded.size(); ++i) {
-        if (reloaded[i].slot_id != loaded[i].slot_id || reloaded[i].username != loaded[i].username ||
-            reloaded[i].password != loaded[i].password) {
-            std::abort();
-        }
+    if (reloaded != loaded) std::abort();
+    for (const auto& entry : loaded) {
+        if (brindova::normalize_origin(entry.origin) != entry.origin) std::abort();
     }
     return 0;
 }

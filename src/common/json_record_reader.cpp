@@ -1,11 +1,14 @@
 #include "common/json_record_reader.h"
 
-#include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <system_error>
 
 namespace brindova::json::detail {
 namespace {
@@ -57,6 +60,11 @@ public:
     explicit TextSource(std::string_view text) : text_(text) {}
     bool at_end() { return index_ >= text_.size(); }
     char peek() { return text_[index_]; }
+    // The character `offset` places ahead, or nothing past the end.
+    std::optional<char> peek_ahead(std::size_t offset) {
+        if (offset >= text_.size() - index_) return std::nullopt;
+        return text_[index_ + offset];
+    }
     void advance() { tracker_.consume(text_[index_++]); }
     bool failed() const { return false; }
     const PositionTracker& tracker() const { return tracker_; }
@@ -70,15 +78,136 @@ private:
 class StreamSource {
 public:
     explicit StreamSource(std::istream& in) : in_(in) {}
-    bool at_end() { return in_.peek() == std::istream::traits_type::eof(); }
-    char peek() { return std::istream::traits_type::to_char_type(in_.peek()); }
-    void advance() { tracker_.consume(std::istream::traits_type::to_char_type(in_.get())); }
+    bool at_end() { return ahead_.empty() && in_.peek() == std::istream::traits_type::eof(); }
+    char peek() { return ahead_.empty() ? std::istream::traits_type::to_char_type(in_.peek()) : ahead_.front(); }
+    std::optional<char> peek_ahead(std::size_t offset) {
+        while (ahead_.size() <= offset) {
+            const auto c = in_.get();
+            if (c == std::istream::traits_type::eof()) return std::nullopt;
+            ahead_.push_back(std::istream::traits_type::to_char_type(c));
+        }
+        return ahead_[offset];
+    }
+    void advance() {
+        if (ahead_.empty()) {
+            tracker_.consume(std::istream::traits_type::to_char_type(in_.get()));
+        } else {
+            tracker_.consume(ahead_.front());
+            ahead_.pop_front();
+        }
+    }
     bool failed() const { return in_.bad(); }
     const PositionTracker& tracker() const { return tracker_; }
 
 private:
     std::istream& in_;
+    std::deque<char> ahead_;  // read from the stream, not yet handed to the lexer
     PositionTracker tracker_;
+};
+
+// [SECTION] Numbers as written
+//
+// A float member is the nearest float of the number's decimal text, so the
+// reader keeps that text: the library hands over a double (rounding twice)
+// and no text for integers, and it refuses a number beyond the double range
+// outright. Such a number reaches the library as a zero of the same sign;
+// the handler reads its text instead.
+
+bool is_digit(std::optional<char> c) { return c && *c >= '0' && *c <= '9'; }
+
+template <class Inner>
+class NumberTextSource {
+public:
+    explicit NumberTextSource(Inner& inner) : inner_(inner) {}
+
+    bool at_end() { return !substituting() && inner_.at_end(); }
+    char peek() {
+        if (!substituting()) notice_number();
+        return substituting() ? substitute_[substitute_index_] : inner_.peek();
+    }
+    void advance() {
+        if (!substituting()) notice_number();
+        if (substituting()) {
+            if (++substitute_index_ < substitute_.size()) return;
+            for (std::size_t i = 0; i < number_.size(); ++i) inner_.advance();
+            substitute_ = {};
+            substitute_index_ = 0;
+            after_number_ = true;
+            return;
+        }
+        const char c = inner_.peek();
+        inner_.advance();
+        follow(c);
+    }
+    bool failed() const { return inner_.failed(); }
+    const PositionTracker& tracker() const { return inner_.tracker(); }
+
+    // The text of the number the lexer read last.
+    const std::string& number_text() const { return number_; }
+
+private:
+    bool substituting() const { return !substitute_.empty(); }
+
+    // Strings are followed only so that digits inside them are not taken for
+    // numbers; the lexer itself judges the text.
+    void follow(char c) {
+        if (in_string_) {
+            if (escaped_) {
+                escaped_ = false;
+            } else if (c == '\\') {
+                escaped_ = true;
+            } else if (c == '"') {
+                in_string_ = false;
+            }
+            after_number_ = false;
+            return;
+        }
+        in_string_ = c == '"';
+        after_number_ = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    }
+
+    // At the first character of a number: read the whole of it ahead, by the
+    // JSON grammar, the way the lexer will.
+    void notice_number() {
+        if (in_string_ || after_number_ || inner_.at_end()) return;
+        const char first = inner_.peek();
+        if (first != '-' && !(first >= '0' && first <= '9')) return;
+        std::size_t length = first == '-' ? 1 : 0;
+        const auto at = [&](std::size_t offset) { return inner_.peek_ahead(offset); };
+        if (at(length) == '0') {
+            ++length;
+        } else if (is_digit(at(length))) {
+            while (is_digit(at(length))) ++length;
+        } else {
+            return;
+        }
+        if (at(length) == '.' && is_digit(at(length + 1))) {
+            length += 2;
+            while (is_digit(at(length))) ++length;
+        }
+        if (at(length) == 'e' || at(length) == 'E') {
+            std::size_t exponent = length + 1;
+            if (at(exponent) == '+' || at(exponent) == '-') ++exponent;
+            if (is_digit(at(exponent))) {
+                length = exponent;
+                while (is_digit(at(length))) ++length;
+            }
+        }
+        number_.clear();
+        for (std::size_t i = 0; i < length; ++i) number_.push_back(*at(i));
+        double value = 0.0;
+        const auto [end, error] = std::from_chars(number_.data(), number_.data() + number_.size(), value);
+        if (error == std::errc::result_out_of_range) substitute_ = first == '-' ? "-0.0" : "0.0";
+        after_number_ = true;
+    }
+
+    Inner& inner_;
+    std::string number_;
+    std::string_view substitute_;
+    std::size_t substitute_index_ = 0;
+    bool in_string_ = false;
+    bool escaped_ = false;
+    bool after_number_ = false;
 };
 
 template <class Source>
@@ -119,7 +248,6 @@ struct Scalar {
     bool boolean = false;
     std::int64_t negative = 0;
     std::uint64_t unsigned_value = 0;
-    double floating = 0.0;
     std::string text;  // the string, or the number as written
 };
 
@@ -153,14 +281,40 @@ std::string expected(const ValueSchema& schema) {
     return "a value";
 }
 
-// Nearest float; doubles beyond the float range round to the largest float
-// or to infinity as IEEE rounding would (a plain cast is undefined there).
-float nearest_float(double value) {
-    constexpr double halfway_past_max = 0x1.ffffffp127;
-    if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
-    if (std::fabs(value) <= static_cast<double>(FLT_MAX)) return static_cast<float>(value);
-    const float magnitude = std::fabs(value) < halfway_past_max ? FLT_MAX : std::numeric_limits<float>::infinity();
-    return value < 0 ? -magnitude : magnitude;
+// Where the decimal point of the number's first significant digit stands:
+// 0 for 1 to 9.99..., -1 for 0.1 to 0.99... Nothing for a zero.
+std::optional<std::int64_t> decimal_magnitude(std::string_view number) {
+    constexpr std::int64_t limit = std::int64_t{1} << 40;
+    const std::size_t exponent_at = number.find_first_of("eE");
+    std::int64_t exponent = 0;
+    if (exponent_at != std::string_view::npos) {
+        std::string_view digits = number.substr(exponent_at + 1);
+        const bool negative = digits.starts_with('-');
+        if (negative || digits.starts_with('+')) digits.remove_prefix(1);
+        for (char c : digits) exponent = std::min(limit, exponent * 10 + (c - '0'));
+        if (negative) exponent = -exponent;
+        number = number.substr(0, exponent_at);
+    }
+    if (number.starts_with('-')) number.remove_prefix(1);
+    const std::size_t point = std::min(number.find('.'), number.size());
+    for (std::size_t i = 0; i < number.size(); ++i) {
+        if (number[i] == '.' || number[i] == '0') continue;
+        const auto position = static_cast<std::int64_t>(i);
+        const auto point_position = static_cast<std::int64_t>(point);
+        return exponent + (i < point ? point_position - position - 1 : point_position - position);
+    }
+    return std::nullopt;
+}
+
+// The nearest float of a JSON number's text, rounded once. Beyond the float
+// range a number rounds to infinity, below it to zero, keeping its sign.
+float nearest_float(const std::string& number) {
+    float value = 0.0f;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc::result_out_of_range) return value;
+    const auto magnitude = decimal_magnitude(number);
+    const float rounded = magnitude && *magnitude >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+    return number.starts_with('-') ? -rounded : rounded;
 }
 
 // [SECTION] The SAX handler
@@ -186,6 +340,7 @@ public:
         Scalar scalar;
         scalar.type = Scalar::Type::Negative;
         scalar.negative = value;
+        scalar.text = source_.number_text();
         return on_scalar(scalar, true);
     }
 
@@ -193,14 +348,14 @@ public:
         Scalar scalar;
         scalar.type = Scalar::Type::Unsigned;
         scalar.unsigned_value = value;
+        scalar.text = source_.number_text();
         return on_scalar(scalar, true);
     }
 
-    bool number_float(number_float_t value, const string_t& text) override {
+    bool number_float(number_float_t, const string_t&) override {
         Scalar scalar;
         scalar.type = Scalar::Type::Float;
-        scalar.floating = value;
-        scalar.text = text;
+        scalar.text = source_.number_text();
         return on_scalar(scalar, true);
     }
 
@@ -427,9 +582,9 @@ private:
                 auto& zoom = *static_cast<std::optional<float>*>(target);
                 switch (value.type) {
                     case Scalar::Type::Null: zoom.reset(); return true;
-                    case Scalar::Type::Negative: zoom = static_cast<float>(value.negative); return true;
-                    case Scalar::Type::Unsigned: zoom = static_cast<float>(value.unsigned_value); return true;
-                    case Scalar::Type::Float: zoom = nearest_float(value.floating); return true;
+                    case Scalar::Type::Negative:
+                    case Scalar::Type::Unsigned:
+                    case Scalar::Type::Float: zoom = nearest_float(value.text); return true;
                     default: return false;
                 }
             }
@@ -515,12 +670,14 @@ Status read_from(Source& source, const ValueSchema& schema, void* target) {
 }  // namespace
 
 Status read_value(std::string_view text, const ValueSchema& schema, void* target) {
-    TextSource source(text);
+    TextSource text_source(text);
+    NumberTextSource source(text_source);
     return read_from(source, schema, target);
 }
 
 Status read_value(std::istream& in, const ValueSchema& schema, void* target) {
-    StreamSource source(in);
+    StreamSource stream_source(in);
+    NumberTextSource source(stream_source);
     return read_from(source, schema, target);
 }
 

@@ -30,19 +30,37 @@ std::string open_password(const std::string& stored, platform::DataProtector& pr
     return opened.ok() ? std::move(opened).value() : std::string();
 }
 
-}  // namespace
-
-std::filesystem::path credentials_path() { return app_dirs().data_dir / "credentials.json"; }
-
-std::string normalize_origin(std::string_view text) {
-    std::string_view trimmed = text::trim_white_space(text);
-    while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
+std::string normalize_origin_once(std::string_view text) {
+    std::string_view trimmed = text;
+    // White space before a trailing slash, or a slash before trailing white space,
+    // goes as well: "https://host /" ends up as "https://host".
+    for (std::size_t before = trimmed.size() + 1; trimmed.size() != before;) {
+        before = trimmed.size();
+        trimmed = text::trim_white_space(trimmed);
+        while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
+    }
     const std::string lowered = text::ascii_lower(trimmed);
     const auto separator = lowered.find("://");
     if (separator == std::string::npos) return lowered;
     const auto host_start = separator + 3;
     const auto host_end = lowered.find('/', host_start);
     return lowered.substr(0, host_end);
+}
+
+}  // namespace
+
+std::filesystem::path credentials_path() { return app_dirs().data_dir / "credentials.json"; }
+
+// Applied until nothing changes, so that the stored form of an origin reads
+// back as itself: cutting at the path can leave white space or a bare "://"
+// that one more pass would remove.
+std::string normalize_origin(std::string_view text) {
+    std::string normalized = normalize_origin_once(text);
+    for (;;) {
+        std::string again = normalize_origin_once(normalized);
+        if (again == normalized) return normalized;
+        normalized = std::move(again);
+    }
 }
 
 std::vector<SavedCredential> credentials_for_slot(const std::vector<SavedCredential>& entries,

@@ -144,6 +144,10 @@ TEST(JsonRecordReader, RejectsWithPosition) {
         {"negative integer", R"({"items": [{"id": -1}]})", "invalid value: integer `-1`, expected u64 at line 1 column 20"},
         {"integer too large", R"({"items": [{"id": 18446744073709551616}]})",
          "invalid type: floating point `18446744073709551616`, expected u64 at line 1 column 38"},
+        {"number beyond the double range where an integer is asked", R"({"items": [{"id": -1e400}]})",
+         "invalid type: floating point `-1e400`, expected u64 at line 1 column 24"},
+        {"error after a number beyond the double range", "{\"x\": [1e400,\n -2e999], \"flag\": 1}",
+         "invalid type: integer `1`, expected a boolean at line 2 column 19"},
         {"id as a string", R"({"items": [{"id": "1"}]})", "invalid type: string \"1\", expected u64 at line 1 column 21"},
         {"too few elements", R"({"items": [{}]})", "invalid length 1, expected 2 elements of struct Item at line 1 column 14"},
         {"too many elements", R"({"items": [{}, {}, {}]})", "invalid length 3, expected 2 elements of struct Item at line 1 column 20"},
@@ -224,25 +228,47 @@ TEST(JsonRecordReader, SequenceCountLimits) {
     EXPECT_EQ(two.error().message, "invalid length 2, expected at most 1 elements of struct Asset at line 1 column 12");
 }
 
+// Each number is rounded once, from its decimal text, to the nearest float.
 TEST(JsonRecordReader, FloatsRoundToNearest) {
+    constexpr float infinity = std::numeric_limits<float>::infinity();
     struct Case {
-        const char* text;
+        std::string text;
         float expected;
     };
     const Case cases[] = {
         {"0.55", 0.55f},
-        {"1e39", std::numeric_limits<float>::infinity()},
-        {"-1e39", -std::numeric_limits<float>::infinity()},
+        {"1", 1.0f},
+        {"1e39", infinity},
+        {"-1e39", -infinity},
+        {"1e400", infinity},
+        {"-1e400", -infinity},
+        {"1" + std::string(400, '0'), infinity},
         {"3.4028235e38", std::numeric_limits<float>::max()},
+        {"3.40282350e38", std::numeric_limits<float>::max()},
+        {"3.4028236e38", infinity},
         {"1e-50", 0.0f},
+        {"1e-400", 0.0f},
+        {"-1e-400", -0.0f},
+        {"0." + std::string(500, '0') + "1", 0.0f},
+        {"1.4e-45", std::numeric_limits<float>::denorm_min()},
         {"16777217", 16777216.0f},
+        {"1.00000005960464477539062500000001", std::nextafter(1.0f, 2.0f)},
+        {"1.000000059604644775390625", 1.0f},
+        {"-0", -0.0f},
+        {"-0.0", -0.0f},
+        {"0", 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        auto result = json::read_record("{\"items\": [{\"zoom\": " + std::string(c.text) + "}, {}]}", settings_record());
-        ASSERT_TRUE(result.ok()) << result.error().message;
-        ASSERT_TRUE(result->items[0].zoom.has_value());
-        EXPECT_EQ(*result->items[0].zoom, c.expected);
+        const std::string text = "{\"items\": [{\"zoom\": " + c.text + ", \"label\": \"1e400\"}, {}], \"x\": 1e999}";
+        std::istringstream stream(text);
+        for (auto result : {json::read_record(text, settings_record()), json::read_record(stream, settings_record())}) {
+            ASSERT_TRUE(result.ok()) << result.error().message;
+            ASSERT_TRUE(result->items[0].zoom.has_value());
+            EXPECT_EQ(*result->items[0].zoom, c.expected);
+            EXPECT_EQ(std::signbit(*result->items[0].zoom), std::signbit(c.expected));
+            EXPECT_EQ(result->items[0].label, "1e400");
+        }
     }
 }
 

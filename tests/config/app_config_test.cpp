@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <functional>
 #include <iterator>
 
@@ -108,6 +110,20 @@ TEST(AppConfigLoad, FileShapes) {
              c = four_empty_slots();
              c.slots[0].custom_grid_zoom = 1.0f;
              c.slots[0].custom_max_zoom = 0.55f;
+         })},
+        {"zooms beyond the float range keep the rest of the file",
+         R"({"eco_mode": false, "slots": )" + slots_with(2, R"({"custom_grid_zoom": 1e400, "custom_max_zoom": -0})") + "}",
+         defaults_with([&](AppConfig& c) {
+             c = four_empty_slots();
+             c.eco_mode = false;
+             c.slots[2].custom_grid_zoom = std::numeric_limits<float>::infinity();
+             c.slots[2].custom_max_zoom = -0.0f;
+         })},
+        {"zoom rounded once from its text",
+         R"({"slots": )" + slots_with(3, R"({"custom_grid_zoom": 1.00000005960464477539062500000001})") + "}",
+         defaults_with([&](AppConfig& c) {
+             c = four_empty_slots();
+             c.slots[3].custom_grid_zoom = std::nextafter(1.0f, 2.0f);
          })},
         {"zoom null is absent", R"({"slots": )" + slots_with(0, R"({"custom_grid_zoom": null})") + "}", four_empty_slots()},
         {"zoom as a string", R"({"slots": )" + slots_with(0, R"({"custom_grid_zoom": "1"})") + "}", defaults},

@@ -54,10 +54,20 @@ TEST(NormalizeOrigin, Texts) {
         {"https://User@Host?Q=1#F", "https://user@host?q=1#f"},
         {"https://h\xC3\x89st/x", "https://h\xC3\x89st"},
         {"a://b://c/d", "a://b:"},
+        // One pass would leave white space or slashes that the next load removes.
+        {"https://velmarch.com /", "https://velmarch.com"},
+        {"https://velmarch.com/ \t/ ", "https://velmarch.com"},
+        {"https://velmarch.com /login", "https://velmarch.com"},
+        {"x:// /y", "x:"},
+        {"///a/ //", "///a"},
+        {"/ / /", ""},
+        {"https:// \xC2\xA0/", "https:"},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(normalize_origin(text), expected);
+        const std::string normalized = normalize_origin(text);
+        EXPECT_EQ(normalized, expected);
+        EXPECT_EQ(normalize_origin(normalized), normalized);
     }
 }
 
