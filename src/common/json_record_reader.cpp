@@ -55,32 +55,99 @@ private:
     char last_ = '\0';
 };
 
+// [SECTION] Size limits
+//
+// The library collects a whole string before it reports it and counts no
+// depth, so the limits are kept on the characters it consumes: once one is
+// passed the input ends there for the library, which then fails inside the
+// unfinished value, and the reader reports the limit instead.
+
+class SizeGuard {
+public:
+    void consume(char c) {
+        if (in_string_) {
+            if (escaped_) {
+                escaped_ = false;
+            } else if (c == '\\') {
+                escaped_ = true;
+            } else if (c == '"') {
+                in_string_ = false;
+                return;
+            }
+            if (++string_bytes_ > MAX_STRING_BYTES) {
+                exceeded_ = "a string is longer than " + std::to_string(MAX_STRING_BYTES) + " bytes";
+            }
+            return;
+        }
+        if (is_number_character(c)) {
+            if (++number_bytes_ > MAX_STRING_BYTES) {
+                exceeded_ = "a number is longer than " + std::to_string(MAX_STRING_BYTES) + " bytes";
+            }
+            return;
+        }
+        number_bytes_ = 0;
+        if (c == '"') {
+            in_string_ = true;
+            string_bytes_ = 0;
+        } else if (c == '[' || c == '{') {
+            if (++depth_ > MAX_NESTING_DEPTH) {
+                exceeded_ = "nested deeper than " + std::to_string(MAX_NESTING_DEPTH) + " levels";
+            }
+        } else if ((c == ']' || c == '}') && depth_ > 0) {
+            --depth_;
+        }
+    }
+
+    const std::optional<std::string>& exceeded() const { return exceeded_; }
+
+private:
+    static bool is_number_character(char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    }
+
+    bool in_string_ = false;
+    bool escaped_ = false;
+    std::size_t string_bytes_ = 0;
+    std::size_t number_bytes_ = 0;
+    std::size_t depth_ = 0;
+    std::optional<std::string> exceeded_;
+};
+
 class TextSource {
 public:
     explicit TextSource(std::string_view text) : text_(text) {}
-    bool at_end() { return index_ >= text_.size(); }
+    bool at_end() { return index_ >= text_.size() || guard_.exceeded(); }
     char peek() { return text_[index_]; }
-    // The character `offset` places ahead, or nothing past the end.
+    // The character `offset` places ahead, or nothing past the end or past
+    // what the size limits let through.
     std::optional<char> peek_ahead(std::size_t offset) {
-        if (offset >= text_.size() - index_) return std::nullopt;
+        if (offset > MAX_STRING_BYTES || offset >= text_.size() - index_) return std::nullopt;
         return text_[index_ + offset];
     }
-    void advance() { tracker_.consume(text_[index_++]); }
+    void advance() {
+        guard_.consume(text_[index_]);
+        tracker_.consume(text_[index_++]);
+    }
     bool failed() const { return false; }
     const PositionTracker& tracker() const { return tracker_; }
+    const SizeGuard& guard() const { return guard_; }
 
 private:
     std::string_view text_;
     std::size_t index_ = 0;
     PositionTracker tracker_;
+    SizeGuard guard_;
 };
 
 class StreamSource {
 public:
     explicit StreamSource(std::istream& in) : in_(in) {}
-    bool at_end() { return ahead_.empty() && in_.peek() == std::istream::traits_type::eof(); }
+    bool at_end() {
+        return guard_.exceeded() || (ahead_.empty() && in_.peek() == std::istream::traits_type::eof());
+    }
     char peek() { return ahead_.empty() ? std::istream::traits_type::to_char_type(in_.peek()) : ahead_.front(); }
     std::optional<char> peek_ahead(std::size_t offset) {
+        if (offset > MAX_STRING_BYTES) return std::nullopt;
         while (ahead_.size() <= offset) {
             const auto c = in_.get();
             if (c == std::istream::traits_type::eof()) return std::nullopt;
@@ -89,20 +156,25 @@ public:
         return ahead_[offset];
     }
     void advance() {
+        char c = '\0';
         if (ahead_.empty()) {
-            tracker_.consume(std::istream::traits_type::to_char_type(in_.get()));
+            c = std::istream::traits_type::to_char_type(in_.get());
         } else {
-            tracker_.consume(ahead_.front());
+            c = ahead_.front();
             ahead_.pop_front();
         }
+        guard_.consume(c);
+        tracker_.consume(c);
     }
     bool failed() const { return in_.bad(); }
     const PositionTracker& tracker() const { return tracker_; }
+    const SizeGuard& guard() const { return guard_; }
 
 private:
     std::istream& in_;
     std::deque<char> ahead_;  // read from the stream, not yet handed to the lexer
     PositionTracker tracker_;
+    SizeGuard guard_;
 };
 
 // [SECTION] Numbers as written
@@ -141,6 +213,7 @@ public:
     }
     bool failed() const { return inner_.failed(); }
     const PositionTracker& tracker() const { return inner_.tracker(); }
+    const SizeGuard& guard() const { return inner_.guard(); }
 
     // The text of the number the lexer read last.
     const std::string& number_text() const { return number_; }
@@ -657,6 +730,7 @@ Status read_from(Source& source, const ValueSchema& schema, void* target) {
         return make_error(std::string("failed to read the input: ") + ex.what() + source.tracker().describe());
     }
     if (source.failed()) return make_error("failed to read the input" + source.tracker().describe());
+    if (source.guard().exceeded()) return make_error(*source.guard().exceeded() + source.tracker().describe());
     if (handler.error()) return make_error(*handler.error());
     if (!parsed) return make_error("invalid JSON" + source.tracker().describe());
     // The library takes a NUL byte for the end of the text; here it is a

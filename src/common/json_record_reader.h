@@ -16,7 +16,10 @@
 //   - std::optional<float> members take null (absent) or any number (rounded to
 //     the nearest float);
 //   - text must be UTF-8; a byte-order mark, comments, trailing commas and
-//     anything but JSON white space after the value are errors.
+//     anything but JSON white space after the value are errors;
+//   - arrays and objects nest at most MAX_NESTING_DEPTH deep and a string or
+//     key is at most MAX_STRING_BYTES long as written, so a hostile text
+//     cannot make the reader hold more than that.
 // Every error names its line and column, e.g.
 //   invalid type: string "x", expected struct GiteaRelease at line 1 column 5
 //
@@ -58,6 +61,9 @@
 #include "common/result.h"
 
 namespace brindova::json {
+
+inline constexpr std::size_t MAX_NESTING_DEPTH = 64;
+inline constexpr std::size_t MAX_STRING_BYTES = 8 * 1024 * 1024;
 
 enum class Presence { Defaulted, Required };
 

@@ -295,11 +295,45 @@ TEST(JsonRecordReader, StreamFailureIsAnError) {
     EXPECT_EQ(result.error().message, "failed to read the input at line 1 column 19");
 }
 
-TEST(JsonRecordReader, DeepNestingInSkippedValuesIsHarmless) {
-    std::string deep = "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
-    auto result = json::read_record(deep, settings_record());
-    ASSERT_TRUE(result.ok()) << result.error().message;
-    EXPECT_EQ(*result, default_settings());
+// Skipped values may nest up to the limit; deeper text and longer strings are
+// refused where they pass the limit, in text and streamed alike, without the
+// reader first collecting them.
+TEST(JsonRecordReader, NestingAndStringLengthAreLimited) {
+    const std::size_t depth = json::MAX_NESTING_DEPTH - 1;  // the record's own object is one level
+    const std::string deepest = "{\"x\": " + std::string(depth, '[') + std::string(depth, ']') + "}";
+    auto accepted = json::read_record(deepest, settings_record());
+    ASSERT_TRUE(accepted.ok()) << accepted.error().message;
+    EXPECT_EQ(*accepted, default_settings());
+
+    const std::string longest = "{\"x\": \"" + std::string(json::MAX_STRING_BYTES, 'a') + "\"}";
+    ASSERT_TRUE(json::read_record(longest, settings_record()).ok());
+    // An escape counts as written: two bytes.
+    const std::string escaped = "{\"x\": \"" + std::string(json::MAX_STRING_BYTES - 2, 'a') + "\\n\"}";
+    ASSERT_TRUE(json::read_record(escaped, settings_record()).ok());
+
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "nested deeper than 64 levels at line 1 column 70"},
+        {"{\"x\": \"" + std::string(json::MAX_STRING_BYTES + 1, 'b') + "\"}",
+         "a string is longer than 8388608 bytes at line 1 column 8388616"},
+        {"{\"" + std::string(json::MAX_STRING_BYTES + 100, 'k') + "\": 1}",
+         "a string is longer than 8388608 bytes at line 1 column 8388611"},
+        {"{\"x\": 1" + std::string(json::MAX_STRING_BYTES, '0') + "}",
+         "a number is longer than 8388608 bytes at line 1 column 8388615"},
+    };
+    for (const Case& c : cases) {
+        auto result = json::read_record(c.text, settings_record());
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().message, c.error);
+        std::istringstream stream(c.text);
+        auto streamed = json::read_record(stream, settings_record());
+        ASSERT_FALSE(streamed.ok());
+        EXPECT_EQ(streamed.error().message, c.error);
+    }
 }
 
 }  // namespace
