@@ -27,6 +27,11 @@ HttpBodyStreambuf::int_type HttpBodyStreambuf::underflow() {
         return traits_type::eof();
     }
     if (*count == 0) return traits_type::eof();
+    if (*count > limit_ - received_) {
+        read_error_ = make_error("a resposta passa de " + std::to_string(limit_) + " bytes");
+        return traits_type::eof();
+    }
+    received_ += *count;
     setg(buffer_.data(), buffer_.data(), buffer_.data() + *count);
     return traits_type::to_int_type(*gptr());
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <streambuf>
@@ -30,11 +31,14 @@ struct HttpAgentPolicy {
 Result<std::unique_ptr<platform::HttpAgent>> build_http_agent(std::uint64_t timeout_secs,
                                                               const HttpAgentPolicy& policy = {});
 
-// Reads a response body through std::istream as it arrives. A read failure
-// ends the stream; read_error() then tells why.
+// Reads a response body through std::istream as it arrives, at most `limit`
+// bytes of it as the client delivers them (inflated). A read failure or a body
+// longer than the limit ends the stream; read_error() then tells why.
 class HttpBodyStreambuf final : public std::streambuf {
 public:
-    explicit HttpBodyStreambuf(platform::HttpResponse& response) : response_(response) {}
+    explicit HttpBodyStreambuf(platform::HttpResponse& response,
+                               std::uint64_t limit = std::numeric_limits<std::uint64_t>::max())
+        : response_(response), limit_(limit) {}
 
     const std::optional<Error>& read_error() const { return read_error_; }
 
@@ -43,6 +47,8 @@ protected:
 
 private:
     platform::HttpResponse& response_;
+    std::uint64_t limit_;
+    std::uint64_t received_ = 0;
     std::array<char, 16 * 1024> buffer_{};
     std::optional<Error> read_error_;
 };

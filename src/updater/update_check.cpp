@@ -8,14 +8,14 @@ namespace brindova::updater {
 
 UpdateCheckReport check_for_update(const CheckSetup& setup) {
     auto agent = build_http_agent(setup.timeout_secs,
-                                  HttpAgentPolicy{.https_only = false,
+                                  HttpAgentPolicy{.https_only = true,
                                                   .trusted_ca_file = setup.trusted_ca_file});
     if (!agent) return CheckFailed{agent.error().message};
     auto response = (*agent)->get(setup.feed_url);
     if (!response) {
         return CheckFailed{"Falha ao consultar atualizações: " + response.error().message};
     }
-    HttpBodyStreambuf body(**response);
+    HttpBodyStreambuf body(**response, RELEASE_FEED_BODY_LIMIT);
     std::istream stream(&body);
     UpdateCheckReport report = report_for_feed(stream, setup.asset_suffix);
     // A body cut short by the network reads as truncated JSON; the transfer's

@@ -21,6 +21,10 @@ inline constexpr std::string_view RELEASE_FEED_URL = BRINDOVA_RELEASE_FEED_URL;
 #error "BRINDOVA_RELEASE_FEED_URL must be defined by the build (link brindova_updater)"
 #endif
 
+// The most bytes of the feed's body, counted after inflating, that a check
+// reads. A real feed of five releases is some tens of kilobytes.
+inline constexpr std::uint64_t RELEASE_FEED_BODY_LIMIT = 16 * 1024 * 1024;
+
 // What a check uses; tests point it elsewhere.
 struct CheckSetup {
     std::string feed_url = std::string(RELEASE_FEED_URL);

@@ -14,6 +14,12 @@ Special paths:
   /user-agent             answers with the User-Agent header it received
   /gzip/<file>            the file gzip-compressed, only when gzip is offered
   /zeros/<n>              n bytes of zeros, streamed
+  /endless?prefix=&fill=  the prefix, then the fill repeated until the client
+                          goes (no length, the connection closes at the end)
+  /gzip-endless?...       the same gzip-compressed, whatever the client offers
+  /drip                   "[" then one space every 50 ms, without end
+  /zip-bomb?name=&mib=    a ZIP archive whose one entry inflates to mib MiB
+                          of zeros from about a thousandth of that
 Every request's User-Agent is also appended to the file "user-agents".
 """
 
@@ -26,6 +32,8 @@ import sys
 import threading
 import time
 import urllib.parse
+import struct
+import zlib
 
 folder = sys.argv[1]
 parent_pid = int(sys.argv[2])
@@ -58,6 +66,45 @@ def make_server_certificate(ca_key, ca_cert):
     openssl("x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key, "-CAcreateserial",
             "-out", cert, "-days", "2", "-extfile", ext)
     return key, cert
+
+
+MIB = 1 << 20
+
+
+def deflate_repeated(block):
+    """Raw deflate data that inflates to `block`, with an empty history at
+    its start and its end, so that copies of it can follow one another."""
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return compressor.compress(block) + compressor.flush(zlib.Z_FULL_FLUSH)
+
+
+FINAL_EMPTY_BLOCK = b"\x03\x00"
+GZIP_HEADER = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff"
+
+
+def zip_bomb(name, mib):
+    """One deflated entry of `mib` MiB of zeros, ZIP64 fields throughout."""
+    piece = deflate_repeated(bytes(MIB))
+    data = piece * mib + FINAL_EMPTY_BLOCK
+    crc = 0
+    zeros = bytes(MIB)
+    for _ in range(mib):
+        crc = zlib.crc32(zeros, crc)
+    size = mib * MIB
+    raw_name = name.encode()
+    local_extra = struct.pack("<HHQQ", 1, 16, size, len(data))
+    local = struct.pack("<IHHHHHIIIHH", 0x04034b50, 45, 0, 8, 0, 0, crc, 0xFFFFFFFF, 0xFFFFFFFF,
+                        len(raw_name), len(local_extra)) + raw_name + local_extra
+    central_extra = struct.pack("<HHQQQ", 1, 24, size, len(data), 0)
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 45, 45, 0, 8, 0, 0, crc, 0xFFFFFFFF,
+                          0xFFFFFFFF, len(raw_name), len(central_extra), 0, 0, 0, 0, 0xFFFFFFFF) \
+        + raw_name + central_extra
+    directory_at = len(local) + len(data)
+    end64_at = directory_at + len(central)
+    end64 = struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, 0, 0, 1, 1, len(central), directory_at)
+    locator = struct.pack("<IIQI", 0x07064b50, 0, end64_at, 1)
+    end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 1, 1, len(central), 0xFFFFFFFF, 0)
+    return local + data + central + end64 + locator + end
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -95,6 +142,46 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"[" + b" " * 100)
             self.wfile.flush()
             time.sleep(60)
+        elif path in ("/endless", "/gzip-endless"):
+            query = urllib.parse.parse_qs(url.query)
+            prefix = query.get("prefix", [""])[0].encode()
+            fill = query["fill"][0].encode()
+            block = fill * (MIB // len(fill))
+            compressed = path == "/gzip-endless"
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Connection", "close")
+            if compressed:
+                self.send_header("Content-Encoding", "gzip")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                if compressed:
+                    piece = deflate_repeated(block)
+                    self.wfile.write(GZIP_HEADER + deflate_repeated(prefix))
+                else:
+                    piece = block
+                    self.wfile.write(prefix)
+                while True:
+                    self.wfile.write(piece)
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+                pass
+        elif path == "/drip":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                self.wfile.write(b"[")
+                while True:
+                    self.wfile.flush()
+                    time.sleep(0.05)
+                    self.wfile.write(b" ")
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+                pass
+        elif path == "/zip-bomb":
+            query = urllib.parse.parse_qs(url.query)
+            self.send_body(200, zip_bomb(query["name"][0], int(query["mib"][0])))
         elif path == "/user-agent":
             self.send_body(200, self.headers.get("User-Agent", "").encode(), "text/plain")
         elif path.startswith("/gzip/"):

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <variant>
 
@@ -111,6 +112,70 @@ TEST_F(UpdateCheckOverHttps, RedirectsAreFollowed) {
     server.serve("releases.json", GOOD_FEED);
     EXPECT_EQ(check("/redirect?to=" + server.url("/releases.json")),
               UpdateCheckReport(CheckAvailable{{"0.2.0", "https://dl/w.zip"}}));
+}
+
+// A forged feed could name any package; it must come from the release server
+// over TLS as the package does.
+TEST_F(UpdateCheckOverHttps, FeedOverPlainHttpIsRefusedRedirectsIncluded) {
+    server.serve("releases.json", GOOD_FEED);
+    std::string plain = server.url("/releases.json");
+    plain.replace(0, 5, "http");
+    for (const std::string& path : {std::string("/redirect?to=") + plain, std::string()}) {
+        CheckSetup setup;
+        setup.feed_url = path.empty() ? plain : server.url(path);
+        setup.trusted_ca_file = server.trusted_ca();
+        const std::string message = failure(check_for_update(setup));
+        EXPECT_TRUE(message.starts_with("Falha ao consultar atualizações: ")) << message;
+        EXPECT_NE(message.find("Protocol \"http\""), std::string::npos) << message;
+    }
+}
+
+// Hostile feeds that never end: each is cut at a limit long before the
+// check's time runs out, whether sent plain or as a gzip bomb.
+TEST_F(UpdateCheckOverHttps, EndlessFeedsStopAtTheirLimits) {
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const std::string release_start = "%5B%7B%22tag_name%22%3A%22";  // [{"tag_name":"
+    const Case cases[] = {
+        {"/gzip-endless?prefix=%5B&fill=%20", "a resposta passa de 16777216 bytes"},
+        {"/endless?prefix=%5B&fill=%20%20%20%20", "a resposta passa de 16777216 bytes"},
+        {"/gzip-endless?prefix=" + release_start + "&fill=a", "a string is longer than 8388608 bytes"},
+        {"/endless?prefix=" + release_start + "&fill=b", "a string is longer than 8388608 bytes"},
+        {"/gzip-endless?prefix=%5B%7B%22x%22%3A&fill=%5B", "nested deeper than 64 levels"},  // [{"x":[[[
+    };
+    for (const Case& c : cases) {
+        const std::string message = failure(check(c.path));
+        EXPECT_TRUE(message.starts_with("Resposta inválida de releases: ")) << c.path << ": " << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << c.path << ": " << message;
+    }
+}
+
+// The limit covers the whole exchange: a body that keeps arriving, slowly,
+// ends with it.
+TEST_F(UpdateCheckOverHttps, BodyThatNeverEndsEndsWithTheTimeLimit) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string message = failure(check("/drip", 2));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(message.starts_with("Resposta inválida de releases: ")) << message;
+    EXPECT_NE(message.find("timed out"), std::string::npos) << message;
+    EXPECT_LT(elapsed, std::chrono::seconds(30));  // generous; without a limit it never ends
+}
+
+// A feed far larger than a real one (some tens of kilobytes) still passes.
+TEST_F(UpdateCheckOverHttps, FourMegabyteFeedPasses) {
+    std::string feed = "[";
+    const std::string notes(790'000, 'n');
+    for (int i = 0; i < 5; ++i) {
+        feed += R"({"tag_name":"v0.1.)" + std::to_string(i) + R"(","draft":false,"prerelease":false,"body":")" +
+                notes + R"(","assets":[]},)";
+    }
+    feed += GOOD_FEED.substr(1);
+    ASSERT_GT(feed.size(), 3'950'000u);
+    server.serve("big.json", feed);
+    EXPECT_EQ(check("/gzip/big.json"), UpdateCheckReport(CheckAvailable{{"0.2.0", "https://dl/w.zip"}}));
+    EXPECT_EQ(check("/big.json"), UpdateCheckReport(CheckAvailable{{"0.2.0", "https://dl/w.zip"}}));
 }
 
 }  // namespace

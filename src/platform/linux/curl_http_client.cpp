@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -15,8 +16,17 @@
 namespace brindova::platform {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr long MAX_REDIRECTS = 10;
 constexpr int POLL_MS = 1000;
+// Body bytes held for the caller before the transfer is paused. Without a
+// pause curl hands over everything it inflates from what it has received,
+// which for a compressed body of zeros is a thousand times as much.
+constexpr std::size_t PENDING_LIMIT = 256 * 1024;
+// curl's receive buffer: what one received piece can inflate to while the
+// transfer is paused is bounded by a multiple of it.
+constexpr long RECEIVE_BUFFER = 16 * 1024;
 
 Status global_init() {
     static std::once_flag once;
@@ -47,6 +57,8 @@ public:
     CurlResponse& operator=(const CurlResponse&) = delete;
 
     Status start(const HttpAgentOptions& options) {
+        limit_ = std::chrono::seconds(std::min<std::uint64_t>(options.timeout_secs, 24 * 3600));
+        deadline_ = Clock::now() + limit_;
         easy_.reset(curl_easy_init());
         multi_.reset(curl_multi_init());
         if (!easy_ || !multi_) return make_error("não foi possível criar a requisição");
@@ -67,6 +79,7 @@ public:
         set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols));
         set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols));
         set(curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""));
+        set(curl_easy_setopt(e, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER));
         set(curl_easy_setopt(e, CURLOPT_PROXY, ""));
         set(curl_easy_setopt(e, CURLOPT_NOPROXY, "*"));
         set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
@@ -89,6 +102,9 @@ public:
     long status() const override { return status_; }
 
     Result<std::size_t> read(std::span<char> buffer) override {
+        // The limit covers the whole body, also what the caller spends on
+        // each piece and what is already held here.
+        if (Status in_time = check_deadline(); !in_time) return in_time.error();
         if (Status driven = drive_until([this] { return pending_offset_ < pending_.size(); }); !driven) {
             return driven.error();
         }
@@ -99,6 +115,7 @@ public:
             if (pending_offset_ == pending_.size()) {
                 pending_.clear();
                 pending_offset_ = 0;
+                if (Status resumed = resume(); !resumed) return resumed.error();
             }
             return count;
         }
@@ -126,6 +143,7 @@ private:
     template <class Predicate>
     Status drive_until(Predicate done) {
         while (!done() && !finished_) {
+            if (Status in_time = check_deadline(); !in_time) return in_time;
             int running = 0;
             if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) {
                 return make_error("falha interna do libcurl");
@@ -138,9 +156,30 @@ private:
                 }
             }
             if (done() || finished_) break;
-            if (curl_multi_poll(multi_.get(), nullptr, 0, POLL_MS, nullptr) != CURLM_OK) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+            const int wait_ms = static_cast<int>(std::clamp<long long>(left, 1, POLL_MS));
+            if (curl_multi_poll(multi_.get(), nullptr, 0, wait_ms, nullptr) != CURLM_OK) {
                 return make_error("falha interna do libcurl");
             }
+        }
+        return ok_status();
+    }
+
+    // curl checks its own limit only while it works on the transfer; a paused
+    // transfer or a slow reader would outlast it.
+    Status check_deadline() const {
+        if (Clock::now() < deadline_) return ok_status();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit_).count();
+        return make_error("Operation timed out after " + std::to_string(ms) + " milliseconds (" + url_ + ")");
+    }
+
+    // Lets a transfer paused for a full buffer go on; curl may hand over
+    // the data it kept back at once.
+    Status resume() {
+        if (!paused_) return ok_status();
+        paused_ = false;
+        if (curl_easy_pause(easy_.get(), CURLPAUSE_CONT) != CURLE_OK) {
+            return make_error("falha interna do libcurl");
         }
         return ok_status();
     }
@@ -184,6 +223,10 @@ private:
         try {
             auto* response = static_cast<CurlResponse*>(self);
             response->head_complete_ = true;
+            if (response->pending_.size() - response->pending_offset_ >= PENDING_LIMIT) {
+                response->paused_ = true;
+                return CURL_WRITEFUNC_PAUSE;
+            }
             response->pending_.append(data, size * count);
             return size * count;
         } catch (...) {
@@ -200,6 +243,9 @@ private:
     bool head_complete_ = false;
     bool block_has_location_ = false;
     bool finished_ = false;
+    bool paused_ = false;
+    std::chrono::seconds limit_{0};
+    Clock::time_point deadline_;
     CURLcode result_ = CURLE_OK;
     long status_ = 0;
 };
