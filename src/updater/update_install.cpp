@@ -151,7 +151,7 @@ Status download_and_install_update(const ReleaseInfo& release, const InstallSetu
     }
     auto folder = recreate_update_folder(setup);
     if (!folder) return folder.error();
-    auto executable = unpack_update_package(package, *folder, setup.package);
+    auto executable = unpack_update_package(package, *folder, setup.package, setup.unpack_limits);
     if (!executable) return executable.error();
     package.clear();
     package.shrink_to_fit();

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/update_package.h"
 #include "updater/http_agent.h"
+#include "updater/package_unpack.h"
 #include "updater/release_info.h"
 
 namespace brindova::updater {
@@ -30,6 +31,7 @@ struct InstallSetup {
     std::function<std::uint64_t()> process_id = platform::current_process_id;
     std::function<Status(const platform::DetachedCommand&)> start_process =
         platform::start_detached_process;
+    UnpackLimits unpack_limits;
 };
 
 // Downloads the release's package over https only, unpacks it into a freshly

@@ -146,6 +146,45 @@ TEST_F(Unpack, DamagedDataFailsWhileWriting) {
     ASSERT_FALSE(executable);
     EXPECT_TRUE(executable.error().message.starts_with("Erro gravando brindova.exe: "))
         << executable.error().message;
+    // A damaged file must not pass for the new program.
+    EXPECT_TRUE(written_files().empty());
+}
+
+// The limits count all files together; a file finished before the limit is
+// reached stays, the one being written goes.
+TEST_F(Unpack, WritingStopsAtTheSizeLimitOrTheFreeSpace) {
+    const std::string bytes = build_zip({{"WebView2Loader.dll", std::string(600'000, 'l')},
+                                         {"brindova.exe", std::string(600'000, 'e')}});
+    struct Case {
+        std::uint64_t max_unpacked;
+        std::uint64_t free_space;
+        std::string error;
+    };
+    const Case cases[] = {
+        {1'000'000, 1ull << 40, "Erro gravando brindova.exe: o pacote passa de 1000000 bytes descompactados"},
+        {UNPACKED_SIZE_LIMIT, FREE_SPACE_RESERVE + 1'000'000,
+         "Erro gravando brindova.exe: espaço livre insuficiente na pasta de atualização"},
+        {UNPACKED_SIZE_LIMIT, FREE_SPACE_RESERVE / 2,
+         "Erro gravando WebView2Loader.dll: espaço livre insuficiente na pasta de atualização"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        TempDir folder;
+        UnpackLimits limits;
+        limits.max_unpacked_bytes = c.max_unpacked;
+        limits.free_space = [&c](const std::filesystem::path&) -> Result<std::uint64_t> { return c.free_space; };
+        auto executable = unpack_update_package(bytes, folder.path(), WINDOWS, limits);
+        ASSERT_FALSE(executable);
+        EXPECT_EQ(executable.error().message, c.error);
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "brindova.exe"));
+    }
+
+    UnpackLimits exact;
+    exact.max_unpacked_bytes = 1'200'000;
+    exact.free_space = [](const std::filesystem::path&) -> Result<std::uint64_t> { return make_error("no answer"); };
+    auto executable = unpack_update_package(bytes, dir.path(), WINDOWS, exact);
+    ASSERT_TRUE(executable) << executable.error().message;
+    EXPECT_EQ(read_file(*executable), std::string(600'000, 'e'));
 }
 
 TEST_F(Unpack, LinuxPackageTakesItsOwnExecutableOnly) {

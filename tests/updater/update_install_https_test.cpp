@@ -148,6 +148,27 @@ TEST_F(InstallOverHttps, EncryptedEntryAndMissingExecutable) {
     EXPECT_TRUE(std::filesystem::exists(update_folder() / "WebView2Loader.dll"));
 }
 
+// A 64 KiB package whose executable inflates to 64 MiB, against a limit of
+// 8 MiB: writing stops there and the half-written file goes.
+TEST_F(InstallOverHttps, ZipBombIsRefusedAndLeavesNoFileBehind) {
+    setup.unpack_limits.max_unpacked_bytes = 8 * 1024 * 1024;
+    const Status installed = install(server.url("/zip-bomb?name=brindova.exe&mib=64"));
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message, "Erro gravando brindova.exe: o pacote passa de 8388608 bytes descompactados");
+    ASSERT_TRUE(std::filesystem::is_directory(update_folder()));
+    EXPECT_TRUE(std::filesystem::is_empty(update_folder()));
+    EXPECT_TRUE(started.empty());
+
+    setup.unpack_limits.free_space = [](const std::filesystem::path&) -> Result<std::uint64_t> {
+        return FREE_SPACE_RESERVE + 1024 * 1024;
+    };
+    setup.unpack_limits.max_unpacked_bytes = UNPACKED_SIZE_LIMIT;
+    const Status no_room = install(server.url("/zip-bomb?name=brindova.exe&mib=64"));
+    ASSERT_FALSE(no_room);
+    EXPECT_EQ(no_room.error().message, "Erro gravando brindova.exe: espaço livre insuficiente na pasta de atualização");
+    EXPECT_TRUE(std::filesystem::is_empty(update_folder()));
+}
+
 // A stored archive of exactly `size` bytes holding the executable.
 std::string archive_of_size(std::size_t size) {
     const std::string probe = build_zip({{"brindova.exe", std::string(1000, 'x'), false, true}});

@@ -208,6 +208,12 @@ public:
                 produced = *step;
             }
         }
+        // An entry that inflates past the size its directory entry gives is
+        // damaged or a bomb; stop before handing on more than that.
+        if (produced > entry_.size - std::min(written_, entry_.size)) {
+            finished_ = true;
+            return make_error("Entry size does not match the central directory");
+        }
         written_ += produced;
         crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(buffer.data()), produced);
         if (produced == 0 && ended_) return finish();
