@@ -1,10 +1,6 @@
 #include "webview_manager/external_url.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <iostream>
-#include <thread>
 #include <utility>
 
 #include "common/text.h"
@@ -48,15 +44,7 @@ std::optional<std::string> accept_external_url(std::string_view text) {
 void open_external_url(std::string_view text, const platform::UrlOpener& opener) {
     std::optional<std::string> address = accept_external_url(text);
     if (!address) return;
-    try {
-        std::thread(open_external_url_thread, std::move(*address), opener).detach();
-    } catch (const std::exception& error) {
-        // Every worker of the program is started the same way; one that
-        // cannot be started means the process is out of resources.
-        std::fprintf(stderr, "Falha ao iniciar a thread de abertura de link externo: %s\n", error.what());
-        std::fflush(stderr);
-        std::_Exit(EXIT_FAILURE);
-    }
+    open_external_url_thread(std::move(*address), opener);
 }
 
 void open_external_url_thread(std::string address, const platform::UrlOpener& opener) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Pop-up links go to the user's default browser, never to a window of ours.
-// Only absolute http and https addresses without white space are opened, each
-// on a detached worker thread so the main thread never waits for the browser.
+// Only absolute http and https addresses without white space are opened, by
+// the link queue's worker (external_link_queue.h), so the main thread never
+// waits for the browser.
 
 #include <optional>
 #include <string>
@@ -18,14 +19,14 @@ namespace brindova {
 // and contain no white space. The address keeps its own letter case.
 std::optional<std::string> accept_external_url(std::string_view text);
 
-// Opens an accepted address with `opener` on a new detached thread; a rejected
-// text is dropped silently. A thread that cannot be started ends the program.
+// Hands an accepted address to `opener` on the calling thread and writes its
+// failure, if any, to the standard error stream; a rejected text is dropped
+// silently. The slots' opener is a queued one (make_queued_url_opener), which
+// returns at once.
 void open_external_url(std::string_view text, const platform::UrlOpener& opener);
-// The same with the system's default-browser opener.
-void open_external_url(std::string_view text);
 
-// The worker's body: opens the address and writes the opener's failure, if
-// any, to the standard error stream.
+// The link worker's step for one address: opens it and writes the opener's
+// failure, if any, to the standard error stream.
 void open_external_url_thread(std::string address, const platform::UrlOpener& opener);
 
 }  // namespace brindova

@@ -3,6 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "webview_manager/external_link_queue.h"
+
 namespace brindova {
 
 WebViewManager::WebViewManager(platform::Backend& backend_, const AppConfig& config,
@@ -11,7 +13,7 @@ WebViewManager::WebViewManager(platform::Backend& backend_, const AppConfig& con
     : event_sender(std::move(sender)),
       event_proxy(std::move(proxy)),
       backend(backend_),
-      url_opener(std::move(url_opener_)) {
+      url_opener(make_queued_url_opener(std::move(url_opener_))) {
     for (std::size_t i = 0; i < SLOT_COUNT; ++i) slots[i].url = config.slots[i].url;
 }
 

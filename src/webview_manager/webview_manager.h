@@ -21,7 +21,8 @@ namespace brindova {
 struct WebViewManager {
     // Record i starts with a copy of the url of `config.slots[i]` and nothing
     // applied. `backend` creates the browsers and must outlive the manager;
-    // `url_opener` is what the slots' pop-up links are opened with.
+    // `url_opener` is what the slots' pop-up links are opened with, one at a
+    // time through a link queue of the manager's own.
     WebViewManager(platform::Backend& backend, const AppConfig& config, WebViewEventSender sender,
                    AppEventProxy proxy, platform::UrlOpener url_opener);
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,9 +131,7 @@ TEST_F(SlotCallbacks, LinksGoToTheSystemBrowserAndNoWindowOpens) {
     EXPECT_TRUE(browser().new_window_request("https://b.test/window"));
 
     ASSERT_TRUE(opener.wait_for(2));
-    std::vector<std::string> opened = opener.opened();
-    std::sort(opened.begin(), opened.end());  // each on a thread of its own
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://a.test/popup", "https://b.test/window"}));
+    EXPECT_EQ(opener.opened(), (std::vector<std::string>{"https://a.test/popup", "https://b.test/window"}));
     EXPECT_TRUE(received().empty());
     EXPECT_EQ(loop.wake_count(), 0u);
 }

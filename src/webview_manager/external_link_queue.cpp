@@ -1,0 +1,110 @@
+#include "webview_manager/external_link_queue.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "webview_manager/external_url.h"
+
+namespace brindova {
+namespace {
+
+// Shared by the front and the worker; the worker keeps it alive while it runs.
+struct LinkQueueState {
+    explicit LinkQueueState(platform::UrlOpener opener_, std::size_t capacity_)
+        : opener(std::move(opener_)), capacity(capacity_) {}
+
+    const platform::UrlOpener opener;
+    const std::size_t capacity;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> waiting;
+    bool worker_started = false;
+    bool closed = false;    // no front left: the worker ends when idle
+    bool dropping = false;  // a run of dropped links has been reported
+};
+
+void run_link_worker(const std::shared_ptr<LinkQueueState>& state) {
+    std::unique_lock lock(state->mutex);
+    while (true) {
+        state->changed.wait(lock, [&] { return state->closed || !state->waiting.empty(); });
+        if (state->waiting.empty()) return;
+        std::string address = std::move(state->waiting.front());
+        state->waiting.pop_front();
+        lock.unlock();
+        open_external_url_thread(std::move(address), state->opener);
+        lock.lock();
+    }
+}
+
+// What the returned openers share; the last one gone lets the worker end.
+class LinkQueueFront {
+public:
+    explicit LinkQueueFront(std::shared_ptr<LinkQueueState> state) : state_(std::move(state)) {}
+    ~LinkQueueFront() {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->closed = true;
+        }
+        state_->changed.notify_all();
+    }
+    LinkQueueFront(const LinkQueueFront&) = delete;
+    LinkQueueFront& operator=(const LinkQueueFront&) = delete;
+
+    void post(const std::string& address) {
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->waiting.size() >= state_->capacity) {
+                if (!state_->dropping) {
+                    state_->dropping = true;
+                    std::fprintf(stderr, "Links externos demais de uma vez; descartado: %s\n",
+                                 address.c_str());
+                    std::fflush(stderr);
+                }
+                return;
+            }
+            if (state_->waiting.empty()) state_->dropping = false;
+            state_->waiting.push_back(address);
+            if (!state_->worker_started) {
+                start_worker();
+                state_->worker_started = true;
+            }
+        }
+        state_->changed.notify_one();
+    }
+
+private:
+    void start_worker() {
+        try {
+            std::thread(run_link_worker, state_).detach();
+        } catch (const std::exception& error) {
+            // Every worker of the program is started the same way; one that
+            // cannot be started means the process is out of resources.
+            std::fprintf(stderr, "Falha ao iniciar a thread de abertura de link externo: %s\n", error.what());
+            std::fflush(stderr);
+            std::_Exit(EXIT_FAILURE);
+        }
+    }
+
+    std::shared_ptr<LinkQueueState> state_;
+};
+
+}  // namespace
+
+platform::UrlOpener make_queued_url_opener(platform::UrlOpener opener, std::size_t capacity) {
+    auto front = std::make_shared<LinkQueueFront>(
+        std::make_shared<LinkQueueState>(std::move(opener), capacity));
+    return [front](const std::string& url) {
+        front->post(url);
+        return ok_status();
+    };
+}
+
+}  // namespace brindova

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "webview_manager/external_link_queue.h"
+#include "webview_manager/external_url.h"
+
+namespace brindova {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An opener that stands for a slow system browser: each call waits until
+// the test lets it go, and the calls' threads and overlap are recorded.
+class GatedOpener {
+public:
+    platform::UrlOpener opener() {
+        return [shared = shared_](const std::string& url) -> Status {
+            std::unique_lock lock(shared->mutex);
+            shared->opened.push_back(url);
+            shared->threads.insert(std::this_thread::get_id());
+            ++shared->running;
+            shared->max_running = std::max(shared->max_running, shared->running);
+            shared->changed.notify_all();
+            shared->changed.wait(lock, [&] { return shared->released; });
+            --shared->running;
+            return ok_status();
+        };
+    }
+
+    bool wait_for_opened(std::size_t count) {
+        std::unique_lock lock(shared_->mutex);
+        return shared_->changed.wait_for(lock, 20s, [&] { return shared_->opened.size() >= count; });
+    }
+
+    void release() {
+        std::lock_guard lock(shared_->mutex);
+        shared_->released = true;
+        shared_->changed.notify_all();
+    }
+
+    void hold() {
+        std::lock_guard lock(shared_->mutex);
+        shared_->released = false;
+    }
+
+    std::vector<std::string> opened() const {
+        std::lock_guard lock(shared_->mutex);
+        return shared_->opened;
+    }
+    std::size_t thread_count() const {
+        std::lock_guard lock(shared_->mutex);
+        return shared_->threads.size();
+    }
+    int max_running() const {
+        std::lock_guard lock(shared_->mutex);
+        return shared_->max_running;
+    }
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::string> opened;
+        std::set<std::thread::id> threads;
+        int running = 0;
+        int max_running = 0;
+        bool released = false;
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
+
+std::string link(int i) { return "https://a.test/popup/" + std::to_string(i); }
+
+// A page that posts 520 links at once: one opener runs, a few links wait,
+// the rest are dropped with a single line, and no thread is started per link.
+TEST(ExternalLinkQueue, FloodOpensOneAtATimeAndDropsWhatDoesNotFit) {
+    GatedOpener gate;
+    const platform::UrlOpener queued = make_queued_url_opener(gate.opener(), 8);
+
+    open_external_url(link(0), queued);
+    ASSERT_TRUE(gate.wait_for_opened(1));  // the worker is now busy with it
+    ::testing::internal::CaptureStderr();
+    for (int i = 1; i < 520; ++i) open_external_url(link(i), queued);
+    const std::string dropped = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(dropped, "Links externos demais de uma vez; descartado: " + link(9) + "\n");
+
+    gate.release();
+    ASSERT_TRUE(gate.wait_for_opened(9));
+    std::vector<std::string> expected;
+    for (int i = 0; i < 9; ++i) expected.push_back(link(i));
+    // Nothing of the flood is still waiting: another link would be opened
+    // next; wait for it, then check that nothing else came.
+    open_external_url(link(1000), queued);
+    expected.push_back(link(1000));
+    ASSERT_TRUE(gate.wait_for_opened(10));
+    EXPECT_EQ(gate.opened(), expected);
+    EXPECT_EQ(gate.max_running(), 1);
+    EXPECT_EQ(gate.thread_count(), 1u);
+}
+
+TEST(ExternalLinkQueue, AFreshRunOfDropsIsReportedAgain) {
+    GatedOpener gate;
+    const platform::UrlOpener queued = make_queued_url_opener(gate.opener(), 1);
+    open_external_url(link(0), queued);
+    ASSERT_TRUE(gate.wait_for_opened(1));
+    ::testing::internal::CaptureStderr();
+    for (int i = 1; i < 4; ++i) open_external_url(link(i), queued);  // 1 waits, 2 and 3 dropped
+    gate.release();
+    ASSERT_TRUE(gate.wait_for_opened(2));
+    gate.hold();
+    open_external_url(link(4), queued);
+    ASSERT_TRUE(gate.wait_for_opened(3));
+    open_external_url(link(5), queued);  // waits
+    open_external_url(link(6), queued);  // dropped, a new run
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Links externos demais de uma vez; descartado: " + link(2) + "\n" +
+                  "Links externos demais de uma vez; descartado: " + link(6) + "\n");
+    gate.release();
+    ASSERT_TRUE(gate.wait_for_opened(4));
+    EXPECT_EQ(gate.opened(), (std::vector<std::string>{link(0), link(1), link(4), link(5)}));
+}
+
+}  // namespace
+}  // namespace brindova
