@@ -70,7 +70,7 @@ void draw_maximized(ui::UiRun& run, std::size_t slot) {
 
 UiFrameResult ui_frame(const UiFrameInput& input, UiEditing& editing) {
     UiFrameResult result;
-    ui::UiRun run{input, editing, result.actions, result.layouts, input.probe};
+    ui::UiRun run{input, editing, result.actions, result.layouts, input.probe, false, std::nullopt};
     if (run.probe != nullptr) run.probe->clear();
     set_theme();
 
@@ -89,6 +89,7 @@ UiFrameResult ui_frame(const UiFrameInput& input, UiEditing& editing) {
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(4);
     ui::ui_central_panel(run);
+    ui::show_hover_text(run);
     ImGui::End();
 
     result.repaint_requested = run.repaint_requested;

@@ -62,7 +62,17 @@ void ui_maximized_bar(UiRun& run, Row& row, std::size_t slot, double zoom) {
         run.push(UiActionKind::ReloadSlot, slot);
     }
 
-    // Address field.
+    // Address field. While nobody edits it, it shows the page's address as
+    // soon as the page reports it. A press elsewhere takes the focus from the
+    // field at once, but the click it starts lands only on the release: the
+    // typed text stays until then, so a click on "Ir" still sends what was
+    // typed.
+    const ImGuiID field = ImGui::GetID("##address");
+    const bool press_pending =
+        ImGui::IsMouseDown(ImGuiMouseButton_Left) || ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+    if (ImGui::GetActiveID() != field && !press_pending && editing.url_input != page.url) {
+        editing.url_input = page.url;
+    }
     const float width = std::max(row.free_width() - 560.0f, 120.0f);
     ImGui::PushFont(font_of(FontSize::Default));
     const ImVec2 size(width, ImGui::GetFrameHeight());
@@ -71,19 +81,17 @@ void ui_maximized_bar(UiRun& run, Row& row, std::size_t slot, double zoom) {
     ImGui::SetNextItemWidth(width);
     const std::string hint(DEFAULT_START_URL);
     ImGui::InputTextWithHint("##address", hint.c_str(), &editing.url_input);
-    const ImGuiID field = ImGui::GetItemID();
     const bool lost_focus = ImGui::IsItemDeactivated();
     ImGui::PopFont();
     record(run, ProbeControl::TextField, {}, pos, size, theme_text_color(), std::nullopt, FontSize::Default);
     if (run.probe != nullptr) run.probe->last()->text = editing.url_input;
     if (lost_focus && enter_pressed()) navigate(run, slot);
     if (plain_button(run, row, "Ir", {}, "go")) navigate(run, slot);
-    // A press elsewhere takes the focus from the field at once, but the click
-    // it starts lands only on the release: the typed text stays until then,
-    // so a click on "Ir" still sends what was typed.
+    // The field gave up an edit in this frame: what it drew is out of date.
     const bool press_held = ImGui::IsMouseDown(ImGuiMouseButton_Left);
     if (ImGui::GetActiveID() != field && !press_held && editing.url_input != page.url) {
         editing.url_input = page.url;
+        run.request_repaint();
     }
 
     vertical_separator(run, row);

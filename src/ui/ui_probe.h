@@ -29,9 +29,23 @@ struct ProbeItem {
     std::string text;                // a text field's current text
 };
 
+// The hover text drawn in a frame: its box, the free area it had to stay in
+// and its lines after wrapping.
+struct ShownHover {
+    std::string text;
+    LogicalRect box;
+    LogicalRect area;
+    std::vector<std::string> lines;
+};
+
 class UiProbe {
 public:
-    void clear() { items_.clear(); }
+    void clear() {
+        items_.clear();
+        hover_.reset();
+    }
+    void set_hover_shown(ShownHover hover) { hover_ = std::move(hover); }
+    const std::optional<ShownHover>& hover_shown() const { return hover_; }
     void add(ProbeItem item) { items_.push_back(std::move(item)); }
     ProbeItem* last() { return items_.empty() ? nullptr : &items_.back(); }
     const std::vector<ProbeItem>& items() const { return items_; }
@@ -53,6 +67,7 @@ public:
 
 private:
     std::vector<ProbeItem> items_;
+    std::optional<ShownHover> hover_;
 };
 
 }  // namespace brindova

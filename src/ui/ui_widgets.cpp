@@ -39,7 +39,7 @@ ImFont* font_of(FontSize size) {
 }
 
 Row::Row(const LogicalRect& rect)
-    : left_(rect.x), right_(rect.x + rect.width), top_(rect.y), height_(rect.height) {}
+    : bounds_(rect), left_(rect.x), right_(rect.x + rect.width), top_(rect.y), height_(rect.height) {}
 
 Row Row::rest_right_to_left() const {
     Row rest = *this;
@@ -82,16 +82,16 @@ void record(UiRun& run, ProbeControl control, std::string_view caption, ImVec2 p
     run.probe->add(std::move(item));
 }
 
-void hover_text(UiRun& run, std::string_view text) {
+void hover_text(UiRun& run, const Row& row, std::string_view text) {
     if (text.empty()) return;
     if (run.probe != nullptr && run.probe->last() != nullptr) {
         run.probe->last()->hover_text = std::string(text);
     }
-    if (ImGui::IsItemHovered()) {
-        ImGui::BeginTooltip();
-        ImGui::TextUnformatted(text.data(), text.data() + text.size());
-        ImGui::EndTooltip();
-    }
+    if (!ImGui::IsItemHovered()) return;
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    run.hover = HoverRequest{std::string(text), LogicalRect{min.x, min.y, max.x - min.x, max.y - min.y},
+                             row.bounds()};
 }
 
 bool button(UiRun& run, Row& row, std::string_view caption, const ButtonLook& look,
@@ -136,7 +136,7 @@ bool button(UiRun& run, Row& row, std::string_view caption, const ButtonLook& lo
     ImGui::PopFont();
     record(run, ProbeControl::Button, caption, pos, size, text_color,
            look.transparent ? std::nullopt : look.fill, look.font);
-    hover_text(run, hover);
+    hover_text(run, row, hover);
     return clicked;
 }
 
@@ -152,7 +152,7 @@ void label(UiRun& run, Row& row, std::string_view text, FontSize font, std::opti
     ImGui::PopFont();
     record(run, ProbeControl::Label, text, pos, size, color.value_or(theme_text_color()),
            std::nullopt, font);
-    hover_text(run, hover);
+    hover_text(run, row, hover);
 }
 
 void vertical_separator(UiRun& run, Row& row) {

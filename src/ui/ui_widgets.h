@@ -17,6 +17,14 @@
 
 namespace brindova::ui {
 
+// The hover text of the control under the pointer (or under the keyboard's
+// focus), drawn once the whole frame is laid out.
+struct HoverRequest {
+    std::string text;
+    LogicalRect control;
+    LogicalRect row;  // the bar, header or panel row that holds the control
+};
+
 // One run of the frame root: its inputs, the editing state and the outputs.
 struct UiRun {
     const UiFrameInput& input;
@@ -25,6 +33,7 @@ struct UiRun {
     SlotLayouts& layouts;
     UiProbe* probe = nullptr;
     bool repaint_requested = false;
+    std::optional<HoverRequest> hover;
 
     void push(UiActionKind kind, std::size_t slot = 0, std::string text = {}, float delta = 0.0f) {
         actions.push_back(UiAction{kind, delta, slot, std::move(text)});
@@ -56,10 +65,13 @@ public:
     // theme's item spacing.
     ImVec2 place(ImVec2 size);
     float free_width() const { return right_ - left_; }
+    // The whole rectangle the row was made for.
+    const LogicalRect& bounds() const { return bounds_; }
     float top() const { return top_; }
     float height() const { return height_; }
 
 private:
+    LogicalRect bounds_;
     float left_ = 0.0f;
     float right_ = 0.0f;
     float top_ = 0.0f;
@@ -85,9 +97,13 @@ void label(UiRun& run, Row& row, std::string_view text, FontSize font, std::opti
            std::string_view hover = {});
 // The theme's separator colour as a vertical line over the row.
 void vertical_separator(UiRun& run, Row& row);
-// Shows the hover text for the last item while the pointer rests on it and
-// records it in the probe.
-void hover_text(UiRun& run, std::string_view text);
+// Asks for the hover text of the last item, placed in `row`, while the
+// pointer rests on it (or the keyboard's focus is on it), and records it in
+// the probe.
+void hover_text(UiRun& run, const Row& row, std::string_view text);
+// Draws the hover text asked for in this run, over everything else, where no
+// shown slot covers it. Call once the layouts of the run are known.
+void show_hover_text(UiRun& run);
 void record(UiRun& run, ProbeControl control, std::string_view caption, ImVec2 pos, ImVec2 size,
             Color text_color, std::optional<Color> fill, FontSize font);
 

@@ -228,5 +228,31 @@ TEST(AddressField, ReloadsWhenTheMaximisedSlotChanges) {
     EXPECT_EQ(ui.url_input_slot, std::size_t{1});
 }
 
+TEST(AddressField, ShowsThePagesNewAddressWithoutAnyInput) {
+    UiHarness ui;
+    ui.view = ViewMaximized{2};
+    ui.slots[2].url = "https://velmarch.test/jogo";
+    ui.settle();
+    EXPECT_EQ(address_field(ui).text, "https://velmarch.test/jogo");
+    // The page navigates (a link or a form inside it); the shell stores the
+    // address and asks for one frame, which must already show it.
+    ui.slots[2].url = "https://velmarch.test/ranking";
+    const ui::GuiPassOutput frame = ui.frame();
+    EXPECT_EQ(address_field(ui).text, "https://velmarch.test/ranking");
+    EXPECT_FALSE(frame.repaint_now);
+
+    // An edit in progress keeps its text; the frame in which it is given up
+    // shows the page's address.
+    ui.click(address_field(ui));
+    ui.type("meu");
+    ui.settle();
+    ui.slots[2].url = "https://velmarch.test/loja";
+    ui.frame();
+    EXPECT_EQ(address_field(ui).text, "https://velmarch.test/ranking" + std::string("meu"));
+    ui.window_focus(false);
+    ui.frame();
+    EXPECT_EQ(address_field(ui).text, "https://velmarch.test/loja");
+}
+
 }  // namespace
 }  // namespace brindova

@@ -27,8 +27,10 @@ UiEditing UiHarness::editing() {
 ui::GuiPassOutput UiHarness::frame() {
     const UiFrameInput input = frame_input();
     UiEditing edit = editing();
-    return ui::run_gui_pass(context_, input_, ui::GuiPassFrame{width, height, pixels_per_point},
-                            [&] { return ui_frame(input, edit); });
+    ui::GuiPassOutput output = ui::run_gui_pass(context_, input_, ui::GuiPassFrame{width, height, pixels_per_point},
+                                                [&] { return ui_frame(input, edit); });
+    layouts_ = output.result.layouts;
+    return output;
 }
 
 UiActions UiHarness::settle(int limit) {

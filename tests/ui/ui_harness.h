@@ -50,6 +50,8 @@ public:
     UiActions settle(int limit = 8);
 
     const UiProbe& probe() const { return probe_; }
+    // The slot layouts of the last frame.
+    const SlotLayouts& layouts() const { return layouts_; }
     // The control with this caption (or hover text) in the last frame; fails
     // the test when there is none.
     const ProbeItem& control(std::string_view caption, std::size_t nth = 0) const;
@@ -78,6 +80,7 @@ private:
     std::shared_ptr<platform::fake::FakeWindow> window_;
     ui::GuiInput input_;
     UiProbe probe_;
+    SlotLayouts layouts_{};
 };
 
 // First action of a kind in a list, or none.
