@@ -85,6 +85,7 @@ class PageServer:
             "/moved.html": colour_page(PAGE_COLOURS[2], "moved"),
         })
         server = self
+        self.pages = pages
         self.stop = threading.Event()
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -120,6 +121,9 @@ class PageServer:
         self.httpd.daemon_threads = True
         self.port = self.httpd.server_address[1]
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def add_page(self, path, body):
+        self.pages[path] = body
 
     def url(self, path):
         return f"http://127.0.0.1:{self.port}{path}"
@@ -246,8 +250,9 @@ class Program:
             "XDG_CONFIG_HOME": os.path.join(root, "config"),
             "XDG_DATA_HOME": os.path.join(root, "data"),
             "HOME": os.path.join(root, "home"),
-            # No session bus: saved passwords fall back to the key file.
-            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(root, "no-bus"),
+            # No session bus (an address nothing connects to): saved
+            # passwords fall back to the key file.
+            "DBUS_SESSION_BUS_ADDRESS": "disabled:",
             "NO_AT_BRIDGE": "1",
         })
         for folder in ("config", "data", "home"):
@@ -309,6 +314,87 @@ def wait_for(what, condition, timeout=20, interval=0.2):
         if time.monotonic() > deadline:
             raise Failure(f"timed out waiting for {what}")
         time.sleep(interval)
+
+# [SECTION] counting presented frames
+
+FRAME_COUNTER = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+/* Notes one line per present: the presents of one frame come together. */
+void gtk_widget_queue_draw_area(GtkWidget* widget, gint x, gint y, gint width, gint height) {
+    static void (*real)(GtkWidget*, gint, gint, gint, gint);
+    static FILE* out;
+    static double last;
+    if (!real) real = (void (*)(GtkWidget*, gint, gint, gint, gint))dlsym(RTLD_NEXT, "gtk_widget_queue_draw_area");
+    if (GTK_IS_DRAWING_AREA(widget) && getenv("BRINDOVA_FRAME_LOG")) {
+        struct timespec now, cpu;
+        clock_gettime(CLOCK_REALTIME, &now);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        double seconds = (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+        if (seconds - last > 0.002) {
+            if (!out) {
+                out = fopen(getenv("BRINDOVA_FRAME_LOG"), "a");
+                if (out) setvbuf(out, NULL, _IOLBF, 0);
+            }
+            /* wall-clock time, and the CPU time the process has used so far */
+            if (out) fprintf(out, "%.6f %.6f\n", seconds, (double)cpu.tv_sec + (double)cpu.tv_nsec / 1e9);
+        }
+        last = seconds;
+    }
+    real(widget, x, y, width, height);
+}
+"""
+
+
+def build_frame_counter(folder):
+    """A library that, preloaded into the program, logs the time of every
+    present of the main window's drawing area to $BRINDOVA_FRAME_LOG."""
+    source = os.path.join(folder, "frame_counter.c")
+    library = os.path.join(folder, "frame_counter.so")
+    with open(source, "w") as out:
+        out.write(FRAME_COUNTER)
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "gtk+-3.0"], check=True,
+                           capture_output=True, text=True).stdout.split()
+    subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", library, source, *flags, "-ldl"], check=True)
+    return library
+
+
+def count_frames(program, library):
+    """Makes the program log its presents; returns the log's path."""
+    log = os.path.join(program.root, "frames.log")
+    program.env["LD_PRELOAD"] = library
+    program.env["BRINDOVA_FRAME_LOG"] = log
+    return log
+
+
+def frames_between(log, start, end):
+    if not os.path.exists(log):
+        return 0
+    with open(log) as lines:
+        return sum(1 for line in lines if start <= float(line.split()[0]) <= end)
+
+
+def helper_processes(root):
+    """Processes still running with this run's folders in their environment:
+    whatever the program started, directly or through a bus."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if root.encode() not in environ.read():
+                    continue
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                found.append((int(entry), cmdline.read().replace(b"\0", b" ").decode(errors="replace")))
+        except OSError:
+            continue
+    return found
 
 
 # [SECTION] checks on screenshots
@@ -561,6 +647,139 @@ def scenario_sandbox_off_without_bwrap(ctx):
         raise Failure(f"expected one line about the sandbox being off, got {lines}")
 
 
+FAILURE_LINE = "Falha ao criar WebView da janela {}: "
+
+RELOADING_PAGE = """<!doctype html><title>reloading</title>
+<body style="margin:0;background:rgb(208,32,208)"><script>
+setTimeout(() => location.reload(), 400);
+</script></body>"""
+
+
+def flatpak_info_guard():
+    """Fails the scenario when a run left /.flatpak-info behind: WebKit then
+    takes every program on the machine for a Flatpak app."""
+    existed = os.path.exists("/.flatpak-info")
+
+    def check():
+        if not existed and os.path.exists("/.flatpak-info"):
+            raise Failure("the run left /.flatpak-info at the file system's root")
+    return check
+
+
+def scenario_unusable_profile_folder(ctx):
+    """A slot whose profile folder is a file reports the failure line in the
+    frames that follow; the other slots and the interface keep working and
+    closing saves."""
+    program, screen, display = ctx.program, ctx.screen, ctx.display
+    check_root = flatpak_info_guard()
+    sessions = os.path.join(program.root, "data", "brindova", "sessions")
+    os.makedirs(sessions, exist_ok=True)
+    with open(os.path.join(sessions, "slot-2"), "w") as blocker:
+        blocker.write("not a folder")
+    program.write_config([ctx.server.url(f"/slot{i}.html") for i in range(1, 5)])
+    written = os.stat(program.config_path)
+    program.start()
+    screen.wait_for_shares("three pages in the grid, slot 2 without a browser",
+                           lambda i, share: share == 0.0 if i == 1 else 0.08 < share < 0.35)
+    send_keys(display, program, "ctrl+3")
+    screen.maximised(2)
+    send_keys(display, program, "ctrl+g")
+    screen.wait_for_shares("back in the grid",
+                           lambda i, share: share == 0.0 if i == 1 else 0.08 < share < 0.35)
+    if not program.running():
+        raise Failure("the program ended")
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+    lines = program.stderr_text().splitlines()
+    failures = [line for line in lines if line.startswith("Falha ao criar WebView")]
+    if not failures or any(not line.startswith(FAILURE_LINE.format(2)) for line in failures):
+        raise Failure(f"expected failure lines for slot 2 only, got {failures}")
+    if len(failures) < 2:
+        raise Failure(f"the later frames did not try again: {failures}")
+    now = os.stat(program.config_path)
+    if (now.st_mtime_ns, now.st_ino) == (written.st_mtime_ns, written.st_ino):
+        raise Failure("closing did not save config.json")
+    with open(program.config_path) as saved:
+        if [slot["id"] for slot in json.load(saved)["slots"]] != [1, 2, 3, 4]:
+            raise Failure("config.json lost a slot")
+    check_root()
+
+
+def scenario_stale_session_bus(ctx):
+    """A session-bus address whose socket folder is gone: the pages still
+    start (WebKit's sandbox would otherwise abort the program) and one line
+    says the bus is not used."""
+    program, screen = ctx.program, ctx.screen
+    check_root = flatpak_info_guard()
+    program.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(program.root, "gone", "bus")
+    program.env["AT_SPI_BUS_ADDRESS"] = "unix:path=" + os.path.join(program.root, "gone", "at-spi")
+    program.write_config([ctx.server.url(f"/slot{i}.html") for i in range(1, 5)])
+    program.start()
+    screen.grid_shown()
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+    lines = [line for line in program.stderr_text().splitlines() if "session bus" in line]
+    if len(lines) != 1 or "gone" not in lines[0]:
+        raise Failure(f"expected one line about the session bus, got {lines}")
+    check_root()
+
+
+def scenario_no_helper_outlives(ctx):
+    """Without any session bus, nothing the program started (an autolaunched
+    bus, accessibility helpers) keeps running after it ends."""
+    program, screen = ctx.program, ctx.screen
+    for name in ("DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "AT_SPI_BUS_ADDRESS"):
+        program.env.pop(name, None)
+    runtime = os.path.join(program.root, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    program.env["XDG_RUNTIME_DIR"] = runtime
+    program.write_config([ctx.server.url(f"/slot{i}.html") for i in range(1, 5)])
+    program.start()
+    screen.grid_shown()
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+    try:
+        wait_for("the program's helpers to end", lambda: not helper_processes(program.root), 10)
+    except Failure:
+        raise Failure(f"still running after the program ended: {helper_processes(program.root)}")
+
+
+def scenario_minimised_draws_nothing(ctx):
+    """A minimised window presents nothing, although a page keeps reporting
+    loads; restoring draws again at once."""
+    program, screen, display = ctx.program, ctx.screen, ctx.display
+    log = count_frames(program, build_frame_counter(ctx.root))
+    ctx.server.add_page("/reloading.html", RELOADING_PAGE)
+    program.write_config([ctx.server.url("/reloading.html")] +
+                         [ctx.server.url(f"/slot{i}.html") for i in range(2, 5)])
+    program.start()
+    screen.wait_for_shares("four pages in the grid", lambda i, share: 0.02 < share < 0.35)
+    begin = time.time()
+    wait_for("frames while the page reloads", lambda: frames_between(log, begin, time.time()) >= 2, 10)
+
+    # Without a window manager, unmapping the window is what minimising does
+    # to it: GDK reports it iconified.
+    display.xdotool("windowunmap", "--sync", program.window)
+    time.sleep(1.0)
+    begin = time.time()
+    reloads = len([path for path in ctx.server.requests if path == "/reloading.html"])
+    time.sleep(4.0)
+    end = time.time()
+    reloaded = len([path for path in ctx.server.requests if path == "/reloading.html"]) - reloads
+    if reloaded < 3:
+        raise Failure(f"the page reloaded {reloaded} times while minimised; the test needs it busy")
+    drawn = frames_between(log, begin, end)
+    if drawn != 0:
+        raise Failure(f"{drawn} frames presented while minimised")
+
+    display.xdotool("windowmap", "--sync", program.window)
+    restored = time.time()
+    wait_for("a frame after restoring", lambda: frames_between(log, restored, time.time()) >= 1, 5, 0.05)
+    screen.wait_for_shares("the grid after restoring", lambda i, share: 0.02 < share < 0.35)
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+
+
 SCENARIOS = {
     "sandbox_off_without_bwrap": scenario_sandbox_off_without_bwrap,
     "grid_and_shortcuts": scenario_grid_and_shortcuts,
@@ -568,6 +787,10 @@ SCENARIOS = {
     "popup_to_default_browser": scenario_popup_to_default_browser,
     "close_saves_addresses": scenario_close_saves_addresses,
     "silent_page": scenario_silent_page,
+    "unusable_profile_folder": scenario_unusable_profile_folder,
+    "stale_session_bus": scenario_stale_session_bus,
+    "no_helper_outlives": scenario_no_helper_outlives,
+    "minimised_draws_nothing": scenario_minimised_draws_nothing,
 }
 
 

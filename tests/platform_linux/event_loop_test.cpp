@@ -96,3 +96,30 @@ TEST_F(EventLoopTest, WindowShowsPresentedPixelsAndRepaintsOnlyTheDamage) {
     // Outside the damage the window keeps what was presented before.
     EXPECT_EQ(screen_pixel(origin.first + 100, origin.second + 100), 0x3060C0u);
 }
+
+// Without a window manager, a toplevel that someone else unmaps is what GDK
+// takes for minimised.
+TEST_F(EventLoopTest, MinimisedWindowHasNoSizeUntilItIsRestored) {
+    PhysicalSize shown{};
+    driver_.step("window laid out", nullptr, [&] {
+        if (!toplevel_origin(title_) || window_->inner_size().width < 100) return false;
+        shown = window_->inner_size();
+        return true;
+    });
+    driver_.step("minimise", [&] {
+        ASSERT_TRUE(run_command("xdotool search --name " + title_ + " windowunmap --sync"));
+    }, [&] {
+        const auto resized = driver_.events_of<Resized>();
+        return window_->inner_size() == PhysicalSize{} && !resized.empty() && resized.back().size == PhysicalSize{};
+    });
+    driver_.step("restore", [&] {
+        ASSERT_TRUE(run_command("xdotool search --name " + title_ + " windowmap --sync"));
+    }, [&] {
+        const auto resized = driver_.events_of<Resized>();
+        return window_->inner_size() == shown && !resized.empty() && resized.back().size == shown;
+    });
+    run();
+    const auto resized = driver_.events_of<Resized>();
+    ASSERT_GE(resized.size(), 2u);
+    EXPECT_EQ(resized[resized.size() - 2].size, PhysicalSize{}) << "minimising reports a zero size once";
+}

@@ -13,7 +13,11 @@ namespace {
 class GtkWebKitBackend final : public Backend {
 public:
     Result<std::unique_ptr<EventLoop>> create_event_loop() override {
-        return linux_gtk::create_gtk_event_loop();
+        // The environment first: the probe and every process started later
+        // read it.
+        linux_gtk::settle_bus_environment();
+        probe_.emplace();
+        return linux_gtk::create_gtk_event_loop(!probe_->pages_without_gl());
     }
 
     Result<std::unique_ptr<Surface>> create_surface(std::shared_ptr<Window> window) override {
@@ -31,20 +35,20 @@ public:
     }
 
 private:
-    // Probed on the first profile, so a program that never opens a page
-    // starts no probe.
+    // The probe started with the loop and has run beside the window's
+    // creation; the first profile waits for its answer.
     const linux_gtk::WebEnginePolicy& engine_policy() {
-        if (!policy_) {
-            policy_ = linux_gtk::probe_web_engine_policy();
-            if (!policy_->sandbox) {
-                std::fprintf(stderr, "brindova: web-process sandbox off (%s)\n",
-                             policy_->sandbox_off_reason.c_str());
-            }
+        if (!probe_) probe_.emplace();
+        const linux_gtk::WebEnginePolicy& policy = probe_->policy();
+        if (!policy.sandbox && !sandbox_off_reported_) {
+            sandbox_off_reported_ = true;
+            std::fprintf(stderr, "brindova: web-process sandbox off (%s)\n", policy.sandbox_off_reason.c_str());
         }
-        return *policy_;
+        return policy;
     }
 
-    std::optional<linux_gtk::WebEnginePolicy> policy_;
+    std::optional<linux_gtk::WebEngineProbe> probe_;
+    bool sandbox_off_reported_ = false;
 };
 
 }  // namespace

@@ -139,10 +139,27 @@ private:
     std::shared_ptr<GtkLoopWaker> waker_;
 };
 
+// GDK reads GDK_GL once, while it starts; programs this one starts (the
+// default browser) get the variable as it was.
+bool init_gtk(bool toolkit_gl) {
+    if (toolkit_gl) return gtk_init_check(nullptr, nullptr);
+    const gchar* inherited = g_getenv("GDK_GL");
+    const std::optional<std::string> previous =
+        inherited != nullptr ? std::optional<std::string>(inherited) : std::nullopt;
+    g_setenv("GDK_GL", "disable", TRUE);
+    const bool started = gtk_init_check(nullptr, nullptr);
+    if (previous) {
+        g_setenv("GDK_GL", previous->c_str(), TRUE);
+    } else {
+        g_unsetenv("GDK_GL");
+    }
+    return started;
+}
+
 }  // namespace
 
-Result<std::unique_ptr<EventLoop>> create_gtk_event_loop() {
-    if (!gtk_init_check(nullptr, nullptr)) {
+Result<std::unique_ptr<EventLoop>> create_gtk_event_loop(bool toolkit_gl) {
+    if (!init_gtk(toolkit_gl)) {
         const char* display = std::getenv("DISPLAY");
         return make_error(std::string("GTK could not open the display (DISPLAY=") +
                           (display != nullptr ? display : "") + ")");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace brindova::platform::linux_gtk {
@@ -104,6 +103,7 @@ void GtkMainWindow::build(const WindowAttributes& attributes) {
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_change), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(drawing_area_, "focus-in-event", G_CALLBACK(on_area_focus_change), this);
     g_signal_connect(drawing_area_, "focus-out-event", G_CALLBACK(on_area_focus_change), this);
     g_signal_connect(drawing_area_, "draw", G_CALLBACK(on_draw), this);
@@ -143,6 +143,9 @@ GtkMainWindow::~GtkMainWindow() {
 // [SECTION] window operations
 
 PhysicalSize GtkMainWindow::inner_size() const {
+    // A minimised window keeps its allocation but shows nothing, so it has
+    // no size to draw at.
+    if (minimised_) return {};
     int width = gtk_widget_get_allocated_width(drawing_area_);
     int height = gtk_widget_get_allocated_height(drawing_area_);
     if (width <= 1 && height <= 1) {
@@ -198,26 +201,38 @@ void GtkMainWindow::push(WindowEvent event) { loop_->push(id_, std::move(event))
 
 // [SECTION] presentation
 
-void GtkMainWindow::present(std::span<const std::uint32_t> pixels, PhysicalSize size,
-                            std::span<const PixelRect> damaged) {
+void GtkMainWindow::show_pixels(std::span<std::uint32_t> pixels, PhysicalSize size) {
+    forget_pixels();
     const std::size_t needed = std::size_t{size.width} * size.height;
     if (size.width == 0 || size.height == 0 || pixels.size() < needed) return;
-    bool whole = damaged.empty();
-    if (presented_ == nullptr || !(presented_size_ == size)) {
-        if (presented_ != nullptr) cairo_surface_destroy(presented_);
-        presented_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(size.width),
-                                                static_cast<int>(size.height));
-        presented_size_ = size;
-        whole = true;
+    const int width = static_cast<int>(size.width);
+    // 32-bit pixels are always aligned as cairo wants its rows.
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width) != width * 4) return;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24, width,
+        static_cast<int>(size.height), width * 4);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
     }
-    if (cairo_surface_status(presented_) != CAIRO_STATUS_SUCCESS) return;
-    const PixelRect everything{0, 0, static_cast<std::int32_t>(size.width),
-                               static_cast<std::int32_t>(size.height)};
-    const std::span<const PixelRect> rects = whole ? std::span<const PixelRect>(&everything, 1) : damaged;
+    presented_ = surface;
+    presented_size_ = size;
+}
 
-    cairo_surface_flush(presented_);
-    unsigned char* data = cairo_image_surface_get_data(presented_);
-    const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(presented_));
+void GtkMainWindow::forget_pixels() {
+    if (presented_ == nullptr) return;
+    cairo_surface_destroy(presented_);
+    presented_ = nullptr;
+    presented_size_ = {};
+    gtk_widget_queue_draw(drawing_area_);
+}
+
+void GtkMainWindow::present(std::span<const PixelRect> damaged) {
+    if (presented_ == nullptr) return;
+    const PixelRect everything{0, 0, static_cast<std::int32_t>(presented_size_.width),
+                               static_cast<std::int32_t>(presented_size_.height)};
+    const std::span<const PixelRect> rects =
+        damaged.empty() ? std::span<const PixelRect>(&everything, 1) : damaged;
     const double scale = scale_factor();
     for (const PixelRect& rect : rects) {
         const std::int32_t x0 = std::clamp(rect.x, 0, everything.width);
@@ -225,19 +240,13 @@ void GtkMainWindow::present(std::span<const std::uint32_t> pixels, PhysicalSize 
         const std::int32_t x1 = std::clamp(rect.x + std::max(rect.width, 0), 0, everything.width);
         const std::int32_t y1 = std::clamp(rect.y + std::max(rect.height, 0), 0, everything.height);
         if (x0 >= x1 || y0 >= y1) continue;
-        const auto row_bytes = static_cast<std::size_t>(x1 - x0) * 4;
-        for (std::int32_t y = y0; y < y1; ++y) {
-            const std::size_t source = static_cast<std::size_t>(y) * size.width + static_cast<std::size_t>(x0);
-            std::memcpy(data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 4,
-                        pixels.data() + source, row_bytes);
-        }
+        cairo_surface_mark_dirty_rectangle(presented_, x0, y0, x1 - x0, y1 - y0);
         const int left = static_cast<int>(std::floor(x0 / scale));
         const int top = static_cast<int>(std::floor(y0 / scale));
         const int right = static_cast<int>(std::ceil(x1 / scale));
         const int bottom = static_cast<int>(std::ceil(y1 / scale));
         gtk_widget_queue_draw_area(drawing_area_, left, top, right - left, bottom - top);
     }
-    cairo_surface_mark_dirty(presented_);
 }
 
 gboolean GtkMainWindow::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self) noexcept {
@@ -438,24 +447,37 @@ void GtkMainWindow::on_scale_factor(GObject*, GParamSpec*, gpointer self) noexce
         if (scale == window->reported_scale_) return;
         window->reported_scale_ = scale;
         window->push(ScaleFactorChanged{static_cast<double>(scale)});
-        const PhysicalSize size = window->inner_size();
-        if (!(size == window->reported_size_)) {
-            window->reported_size_ = size;
-            window->push(Resized{size});
-        }
+        window->report_size();
     } catch (...) {
     }
 }
 
+void GtkMainWindow::report_size() {
+    const PhysicalSize size = inner_size();
+    if (size == reported_size_) return;
+    reported_size_ = size;
+    push(Resized{size});
+}
+
 void GtkMainWindow::on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self) noexcept {
     try {
-        auto* window = static_cast<GtkMainWindow*>(self);
-        const PhysicalSize size = window->inner_size();
-        if (size == window->reported_size_) return;
-        window->reported_size_ = size;
-        window->push(Resized{size});
+        static_cast<GtkMainWindow*>(self)->report_size();
     } catch (...) {
     }
+}
+
+// Minimising reports a zero size and restoring the size again, as the
+// shell expects of every window system.
+gboolean GtkMainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) noexcept {
+    try {
+        auto* window = static_cast<GtkMainWindow*>(self);
+        if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+            window->minimised_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+            window->report_size();
+        }
+    } catch (...) {
+    }
+    return FALSE;
 }
 
 // [SECTION] pointer

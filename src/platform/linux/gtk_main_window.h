@@ -38,10 +38,12 @@ public:
     std::optional<std::string> clipboard_text() override;
     void set_clipboard_text(std::string_view text) override;
 
-    // Shows `pixels` (BGRX, stride = width) from now on; only `damaged` is
-    // copied and repainted unless the size changed.
-    void present(std::span<const std::uint32_t> pixels, PhysicalSize size,
-                 std::span<const PixelRect> damaged);
+    // Shows `pixels` (BGRX, stride = width) itself, not a copy, until
+    // forget_pixels: the owner keeps the buffer alive and unmoved till then.
+    void show_pixels(std::span<std::uint32_t> pixels, PhysicalSize size);
+    void forget_pixels();
+    // Repaints the parts of the shown pixels that changed; empty means all.
+    void present(std::span<const PixelRect> damaged);
 
     // Browser views: added unmapped; `place` sets the rectangle (logical
     // points, may lie outside the window) at which the overlay shows it.
@@ -71,10 +73,12 @@ private:
     static gboolean on_leave(GtkWidget*, GdkEventCrossing* event, gpointer self) noexcept;
     static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self) noexcept;
     static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self) noexcept;
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) noexcept;
     static gboolean on_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* place,
                                       gpointer self) noexcept;
 
     void handle_key(const GdkEventKey& event, bool& stop);
+    void report_size();
     void report_pointer_position(double x, double y);
     void report_modifier_state(guint state);
 
@@ -96,6 +100,7 @@ private:
     cairo_surface_t* presented_ = nullptr;
     PhysicalSize presented_size_;
     PhysicalSize reported_size_;
+    bool minimised_ = false;
     int reported_scale_ = 1;
     std::optional<CursorShape> cursor_;
     ModifierTracker modifiers_;

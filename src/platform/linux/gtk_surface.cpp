@@ -10,11 +10,15 @@
 namespace brindova::platform::linux_gtk {
 namespace {
 
-// The shell draws into its own buffer; present copies the changed parts into
-// the window, whose draw handler only ever shows what was presented last.
+// The window shows this buffer itself: present only repaints the parts that
+// changed. The renderer writes into it between presents on the same thread
+// that draws the window, so the window never shows half a frame.
 class GtkPixelSurface final : public Surface {
 public:
     explicit GtkPixelSurface(std::shared_ptr<GtkMainWindow> window) : window_(std::move(window)) {}
+    ~GtkPixelSurface() override { window_->forget_pixels(); }
+    GtkPixelSurface(const GtkPixelSurface&) = delete;
+    GtkPixelSurface& operator=(const GtkPixelSurface&) = delete;
 
     PhysicalSize size() const override { return size_; }
 
@@ -24,6 +28,9 @@ public:
             return make_error("pixel buffer side too large: " + std::to_string(size.width) + " x " +
                               std::to_string(size.height));
         }
+        // The window must let go of the old buffer before it is freed.
+        window_->forget_pixels();
+        shown_ = false;
         try {
             pixels_.assign(std::size_t{size.width} * size.height, 0xFF0F1117u);
         } catch (const std::exception& error) {
@@ -37,7 +44,12 @@ public:
 
     Status present(std::span<const PixelRect> damaged) override {
         if (size_.width == 0 || size_.height == 0) return ok_status();
-        window_->present(pixels_, size_, damaged);
+        if (!shown_) {
+            window_->show_pixels(pixels_, size_);
+            shown_ = true;
+            damaged = {};
+        }
+        window_->present(damaged);
         return ok_status();
     }
 
@@ -45,6 +57,7 @@ private:
     std::shared_ptr<GtkMainWindow> window_;
     std::vector<std::uint32_t> pixels_;
     PhysicalSize size_;
+    bool shown_ = false;
 };
 
 }  // namespace

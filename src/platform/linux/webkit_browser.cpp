@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/linux/gtk_main_window.h"
+#include "platform/linux/posix_usable_folder.h"
 #include "platform/linux/webkit_bridge_scripts.h"
 
 namespace brindova::platform::linux_gtk {
@@ -325,8 +326,14 @@ void WebKitBrowser::script_message(WebKitUserContentManager*, WebKitJavascriptRe
 
 Result<std::unique_ptr<BrowserContext>> create_webkit_context(const std::filesystem::path& profile_dir,
                                                               const WebEnginePolicy& policy) {
+    // WebKit aborts the whole program when its processes cannot use the
+    // profile, so whatever can be checked is checked before it is asked.
+    if (auto usable = posix::check_usable_folder(profile_dir); !usable) return usable.error();
     const std::string data_dir = profile_dir.string();
     const std::string cache_dir = (profile_dir / "cache").string();
+    std::error_code ignored;
+    std::filesystem::create_directories(profile_dir / "cache", ignored);
+    if (auto usable = posix::check_usable_folder(profile_dir / "cache"); !usable) return usable.error();
     const std::string cookies = (profile_dir / "cookies.sqlite").string();
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
