@@ -328,12 +328,14 @@ Result<std::unique_ptr<BrowserContext>> create_webkit_context(const std::filesys
                                                               const WebEnginePolicy& policy) {
     // WebKit aborts the whole program when its processes cannot use the
     // profile, so whatever can be checked is checked before it is asked.
-    if (auto usable = posix::check_usable_folder(profile_dir); !usable) return usable.error();
-    const std::string data_dir = profile_dir.string();
-    const std::string cache_dir = (profile_dir / "cache").string();
+    const std::filesystem::path cache_path = profile_dir / "cache";
     std::error_code ignored;
-    std::filesystem::create_directories(profile_dir / "cache", ignored);
-    if (auto usable = posix::check_usable_folder(profile_dir / "cache"); !usable) return usable.error();
+    std::filesystem::create_directories(cache_path, ignored);
+    for (const std::filesystem::path& folder : {profile_dir, cache_path}) {
+        if (auto usable = posix::check_usable_folder(folder); !usable) return usable.error();
+    }
+    const std::string data_dir = profile_dir.string();
+    const std::string cache_dir = cache_path.string();
     const std::string cookies = (profile_dir / "cookies.sqlite").string();
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
