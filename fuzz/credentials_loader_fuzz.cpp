@@ -22,6 +22,7 @@ public:
         if (!stored.starts_with(prefix)) return brindova::make_error("other scheme");
         return std::string(stored.substr(prefix.size()));
     }
+    std::vector<std::string> key_notes() const override { return {}; }
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "app/credential_key.h"
 #include "app/update_workers_seam.h"
 #include "config/app_config.h"
+#include "credentials/credential_storage.h"
 #include "credentials/saved_credential.h"
 #include "platform/backend.h"
 #include "platform/default_browser.h"
@@ -59,7 +60,7 @@ class App final : public platform::EventLoopHandler {
 public:
     App(platform::Backend& backend, AppEventProxy proxy, WebViewManager manager,
         WebViewEventReceiver receiver, AppConfig loaded_config,
-        std::vector<SavedCredential> loaded_credentials, AppServices services);
+        std::vector<SavedCredential> loaded_credentials, CredentialStorage storage, AppServices services);
     // The slot browsers go before the window that holds them.
     ~App() override;
     App(const App&) = delete;
@@ -105,6 +106,7 @@ public:
     SoftwareRenderer renderer;
     AppConfig config;
     std::vector<SavedCredential> credentials;
+    CredentialStorage credential_storage;
     UpdateStatus update_status = update_status::Checking{};
     ui::GuiContext gui_context;
     DeclinedCredentials declined_credentials;

@@ -15,12 +15,13 @@ namespace brindova {
 
 App::App(platform::Backend& backend, AppEventProxy proxy, WebViewManager manager,
          WebViewEventReceiver receiver, AppConfig loaded_config,
-         std::vector<SavedCredential> loaded_credentials, AppServices services)
+         std::vector<SavedCredential> loaded_credentials, CredentialStorage storage, AppServices services)
     : webviews(std::move(manager)),
       event_proxy(std::move(proxy)),
       webview_events(std::move(receiver)),
       config(std::move(loaded_config)),
       credentials(std::move(loaded_credentials)),
+      credential_storage(std::move(storage)),
       gui_context(services.font_file),
       backend_(backend),
       services_(std::move(services)) {
@@ -40,11 +41,15 @@ std::unique_ptr<App> build_app(platform::Backend& backend, platform::EventLoop& 
     AppEventProxy proxy{loop.waker()};
     // Read only: nothing is written at start.
     AppConfig config = AppConfig::load();
-    std::vector<SavedCredential> credentials = load_credentials();
+    // The user's keys are taken here, before any window, as the keyring may
+    // prompt; saving a login later never waits on it.
+    CredentialStorage storage;
+    std::vector<SavedCredential> credentials = storage.load();
     auto [sender, receiver] = make_webview_event_channel();
     WebViewManager manager{backend, config, std::move(sender), proxy, services.url_opener};
     return std::make_unique<App>(backend, std::move(proxy), std::move(manager), std::move(receiver),
-                                 std::move(config), std::move(credentials), std::move(services));
+                                 std::move(config), std::move(credentials), std::move(storage),
+                                 std::move(services));
 }
 
 int run_app(platform::Backend& backend, AppServices services) {

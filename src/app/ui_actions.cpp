@@ -184,7 +184,7 @@ void App::save_pending_credential() {
                 credentials.push_back(SavedCredential{slot_id, origin, user, pending->password});
             }
         }
-        save_credentials(credentials);
+        credential_storage.save(credentials);
         webviews.slots[pending->slot].credentials_sent = false;
     }
     webviews.invalidate_layout();
@@ -205,7 +205,7 @@ void App::clear_saved_credentials(std::size_t slot) {
     const auto removed = std::erase_if(
         credentials, [slot_id](const SavedCredential& entry) { return entry.slot_id == slot_id; });
     if (removed == 0) return;
-    save_credentials(credentials);
+    credential_storage.save(credentials);
     webviews.slots[slot].credentials_sent = false;
 }
 

@@ -19,18 +19,19 @@ namespace brindova {
 Result<std::vector<SavedCredential>> read_credentials(std::string_view text);
 
 // What loading a file with this text gives: protected passwords opened with
-// `protector` (one that cannot be opened becomes empty), plain passwords of
-// older files taken as they stand, origins normalised, and entries whose
-// origin or password is then empty dropped. An unreadable text gives nothing.
+// `protector` (one that cannot be opened stays sealed in `sealed_password`),
+// plain passwords of older files taken as they stand, origins normalised, and
+// entries whose origin or plain password is then empty dropped. An
+// unreadable text gives nothing.
 std::vector<SavedCredential> parse_credentials(std::string_view text, platform::DataProtector& protector);
 
-// The file's text with every password protected. Fails, writing nothing, when
-// any password cannot be protected: no password is ever written in plain text.
+// The file's text with every password protected, and sealed ones as they
+// came. Fails, writing nothing, when any password cannot be protected: no
+// password is ever written in plain text.
 Result<std::string> serialize_credentials(const std::vector<SavedCredential>& entries,
                                           platform::DataProtector& protector);
 
-// Writes the file readable by the user alone, creating its folder;
-// save_credentials ignores the result.
+// Writes the file readable by the user alone, creating its folder.
 Status save_credentials_to(const std::vector<SavedCredential>& entries, const std::filesystem::path& path,
                            platform::DataProtector& protector);
 

@@ -24,10 +24,15 @@ json::Record<CredentialsStore> credentials_store_record() {
         .member("entries", &CredentialsStore::entries, saved_credential_record());
 }
 
-std::string open_password(const std::string& stored, platform::DataProtector& protector) {
-    if (!stored.starts_with(platform::PROTECTED_TEXT_PREFIX)) return stored;
-    Result<std::string> opened = protector.unprotect(stored);
-    return opened.ok() ? std::move(opened).value() : std::string();
+// A protected password that cannot be opened stays sealed in the entry.
+void open_password(SavedCredential& entry, platform::DataProtector& protector) {
+    if (!entry.password.starts_with(platform::PROTECTED_TEXT_PREFIX)) return;
+    Result<std::string> opened = protector.unprotect(entry.password);
+    if (opened.ok()) {
+        entry.password = std::move(opened).value();
+    } else {
+        entry.sealed_password = std::exchange(entry.password, std::string());
+    }
 }
 
 std::string normalize_origin_once(std::string_view text) {
@@ -67,7 +72,7 @@ std::vector<SavedCredential> credentials_for_slot(const std::vector<SavedCredent
                                                   std::uint64_t slot_id) {
     std::vector<SavedCredential> selected;
     for (const SavedCredential& entry : entries) {
-        if (entry.slot_id == slot_id) selected.push_back(entry);
+        if (entry.slot_id == slot_id && !entry.password.empty()) selected.push_back(entry);
     }
     return selected;
 }
@@ -83,9 +88,9 @@ std::vector<SavedCredential> parse_credentials(std::string_view text, platform::
     if (!read) return {};
     std::vector<SavedCredential> loaded;
     for (SavedCredential& entry : *read) {
-        entry.password = open_password(entry.password, protector);
+        open_password(entry, protector);
         entry.origin = normalize_origin(entry.origin);
-        if (entry.origin.empty() || entry.password.empty()) continue;
+        if (entry.origin.empty() || (entry.password.empty() && entry.sealed_password.empty())) continue;
         loaded.push_back(std::move(entry));
     }
     return loaded;
@@ -98,7 +103,9 @@ Result<std::string> serialize_credentials(const std::vector<SavedCredential>& en
     out.key("entries");
     out.begin_array();
     for (const SavedCredential& entry : entries) {
-        Result<std::string> password = protector.protect(entry.password);
+        Result<std::string> password = entry.password.empty() && !entry.sealed_password.empty()
+                                           ? Result<std::string>(entry.sealed_password)
+                                           : protector.protect(entry.password);
         if (!password) return make_error("cannot protect a password: " + password.error().message);
         out.begin_object();
         out.unsigned_member("slot_id", entry.slot_id);
@@ -117,22 +124,6 @@ Status save_credentials_to(const std::vector<SavedCredential>& entries, const st
     Result<std::string> text = serialize_credentials(entries, protector);
     if (!text) return Error{text.error()};
     return write_whole_file(path, *text, platform::FileAccess::OwnerOnly);
-}
-
-std::vector<SavedCredential> load_credentials() {
-    const std::filesystem::path path = credentials_path();
-    const std::optional<std::string> text = read_whole_file(path);
-    if (!text) return {};
-    const auto protector = platform::create_user_data_protector(path.parent_path());
-    return parse_credentials(*text, *protector);
-}
-
-void save_credentials(const std::vector<SavedCredential>& entries) {
-    const std::filesystem::path path = credentials_path();
-    const auto protector = platform::create_user_data_protector(path.parent_path());
-    // Saved-login writes report nothing; the file keeps its last good content
-    // and the next change writes again.
-    (void)save_credentials_to(entries, path, *protector);
 }
 
 }  // namespace brindova

@@ -7,6 +7,7 @@
 #include "common/json_writer.h"
 #include "config/isolated_folders.h"
 #include "credentials/credentials_file.h"
+#include "credentials/credential_printing.h"
 #include "credentials/saved_credential.h"
 
 namespace brindova {
@@ -27,6 +28,8 @@ public:
         stored.remove_prefix(prefix.size());
         return std::string(stored.rbegin(), stored.rend());
     }
+
+    std::vector<std::string> key_notes() const override { return {}; }
 
     bool fail_protect = false;
     int unprotect_calls = 0;
@@ -71,11 +74,14 @@ TEST(NormalizeOrigin, Texts) {
     }
 }
 
-TEST(CredentialsForSlot, SelectsInListOrder) {
-    const std::vector<SavedCredential> entries = {
-        {1, "https://a", "u1", "p1"}, {2, "https://a", "u2", "p2"}, {1, "https://b", "u3", "p3"}, {7, "https://a", "u4", "p4"}};
-    EXPECT_EQ(credentials_for_slot(entries, 1), (std::vector<SavedCredential>{entries[0], entries[2]}));
-    EXPECT_EQ(credentials_for_slot(entries, 7), (std::vector<SavedCredential>{entries[3]}));
+TEST(CredentialsForSlot, SelectsOpenPasswordsInListOrder) {
+    const std::vector<SavedCredential> entries = {{1, "https://a", "u1", "p1"},
+                                                  {2, "https://a", "u2", "p2"},
+                                                  {1, "https://c", "u5", "", "brindova-protected:test:x"},
+                                                  {1, "https://b", "u3", "p3"},
+                                                  {7, "https://a", "u4", "p4"}};
+    EXPECT_EQ(credentials_for_slot(entries, 1), (std::vector<SavedCredential>{entries[0], entries[3]}));
+    EXPECT_EQ(credentials_for_slot(entries, 7), (std::vector<SavedCredential>{entries[4]}));
     EXPECT_TRUE(credentials_for_slot(entries, 3).empty());
 }
 
@@ -122,9 +128,9 @@ TEST(CredentialsLoad, FileShapes) {
         {"protected and plain passwords",
          R"({"entries": [[1, "https://a", "u", "brindova-protected:test:terces"], [2, "https://a", "u", "plain"]]})",
          {{1, "https://a", "u", "secret"}, {2, "https://a", "u", "plain"}}},
-        {"password that cannot be opened is dropped",
+        {"password that cannot be opened stays sealed",
          R"({"entries": [[1, "https://a", "u", "brindova-protected:other:xyz"], [2, "https://a", "u", "plain"]]})",
-         {{2, "https://a", "u", "plain"}}},
+         {{1, "https://a", "u", "", "brindova-protected:other:xyz"}, {2, "https://a", "u", "plain"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +141,8 @@ TEST(CredentialsLoad, FileShapes) {
 
 TEST(CredentialsSave, LayoutWithProtectedPasswords) {
     ReversingProtector protector;
-    const std::vector<SavedCredential> entries = {{1, "https://a", "m\xC3\xA9 \"q\"", "pw"}};
+    const std::vector<SavedCredential> entries = {{1, "https://a", "m\xC3\xA9 \"q\"", "pw"},
+                                                  {2, "https://b", "u", "", "brindova-protected:other:sealed"}};
     const auto text = serialize_credentials(entries, protector);
     ASSERT_TRUE(text.ok());
     EXPECT_EQ(*text,
@@ -146,6 +153,12 @@ TEST(CredentialsSave, LayoutWithProtectedPasswords) {
               "      \"origin\": \"https://a\",\n"
               "      \"username\": \"m\xC3\xA9 \\\"q\\\"\",\n"
               "      \"password\": \"brindova-protected:test:wp\"\n"
+              "    },\n"
+              "    {\n"
+              "      \"slot_id\": 2,\n"
+              "      \"origin\": \"https://b\",\n"
+              "      \"username\": \"u\",\n"
+              "      \"password\": \"brindova-protected:other:sealed\"\n"
               "    }\n"
               "  ]\n"
               "}");
@@ -214,18 +227,6 @@ TEST(CredentialsStoreFile, OldPlainFileIsReadThenProtected) {
     save_credentials(loaded);
     EXPECT_EQ(read_file(path).find("hunter2"), std::string::npos);
     EXPECT_EQ(load_credentials(), loaded);
-}
-
-TEST(CredentialsStoreFile, PasswordOfAnotherKeyIsDropped) {
-    testing::IsolatedFolders folders;
-    save_credentials({{1, "https://a", "u", "first"}});
-    ASSERT_EQ(load_credentials().size(), 1u);
-
-    // The key is gone (a file copied from elsewhere): its entries cannot be opened.
-    for (const auto& entry : std::filesystem::directory_iterator(folders.data_home / "brindova")) {
-        if (entry.path().filename() != "credentials.json") std::filesystem::remove(entry.path());
-    }
-    EXPECT_EQ(load_credentials(), std::vector<SavedCredential>{});
 }
 
 }  // namespace

@@ -42,9 +42,12 @@ DATA_BLOB blob_of(std::string_view bytes) {
     return blob;
 }
 
-// The current user's DPAPI scope; the system keeps the keys.
+// The current user's DPAPI scope; the system keeps the keys, and with
+// CRYPTPROTECT_UI_FORBIDDEN it never shows a prompt.
 class DpapiDataProtector final : public DataProtector {
 public:
+    std::vector<std::string> key_notes() const override { return {}; }
+
     Result<std::string> protect(std::string_view secret) override {
         DATA_BLOB plain = blob_of(secret);
         DATA_BLOB sealed{};

@@ -1,0 +1,40 @@
+#include "credentials/credential_storage.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "config/text_file.h"
+#include "credentials/credentials_file.h"
+
+namespace brindova {
+
+CredentialStorage::CredentialStorage()
+    : protector_(platform::create_user_data_protector(credentials_path().parent_path())) {
+    for (const std::string& note : protector_->key_notes()) std::cerr << note << '\n';
+}
+
+std::vector<SavedCredential> CredentialStorage::load() {
+    const std::optional<std::string> text = read_whole_file(credentials_path());
+    if (!text) return {};
+    std::vector<SavedCredential> loaded = parse_credentials(*text, *protector_);
+    const auto sealed = std::count_if(loaded.begin(), loaded.end(),
+                                      [](const SavedCredential& entry) { return entry.password.empty(); });
+    if (sealed > 0) {
+        std::cerr << "Senhas salvas que não abrem com as chaves disponíveis agora: " << sealed
+                  << "; elas ficam guardadas como estão.\n";
+    }
+    return loaded;
+}
+
+void CredentialStorage::save(const std::vector<SavedCredential>& entries) {
+    const std::filesystem::path path = credentials_path();
+    if (Status saved = save_credentials_to(entries, path, *protector_); !saved) {
+        std::cerr << "Falha ao salvar as senhas em " << path.string() << ": " << saved.error().message << '\n';
+    }
+}
+
+std::vector<SavedCredential> load_credentials() { return CredentialStorage().load(); }
+
+void save_credentials(const std::vector<SavedCredential>& entries) { CredentialStorage().save(entries); }
+
+}  // namespace brindova
