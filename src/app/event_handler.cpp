@@ -95,9 +95,10 @@ void App::handle_main_window_event(platform::ActiveEventLoop& loop, const platfo
     if (const auto* mouse = std::get_if<platform::MouseInput>(&event); mouse && mouse->pressed) {
         // Every slot browser is a child of the main window, so asking one of
         // them hands the keyboard back to the window.
-        for (WebViewSlot& record : webviews.slots) {
+        for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+            WebViewSlot& record = webviews.slots[slot];
             if (!record.webview) continue;
-            (void)record.webview->give_focus_to_parent();
+            webviews.note_call(slot, BrowserCallName::GiveFocusToParent, record.webview->give_focus_to_parent());
             break;
         }
         window->focus_window();

@@ -49,13 +49,14 @@ void App::drive_open_slot(std::size_t slot, const SlotLayout& layout) {
     WebViewSlot& record = webviews.slots[slot];
     platform::Browser& browser = *record.webview;
 
-    // Failures of the calls below are ignored and the state noted as applied,
+    // Failures of the calls below are logged and the state noted as applied,
     // so a refusing browser is not asked again every frame.
     const bool just_shown = layout.visible && record.visible != TRISTATE_ON;
     if (record.visible != tristate(layout.visible)) {
-        (void)browser.set_visible(layout.visible);
-        (void)browser.set_memory_target(layout.visible ? platform::MemoryTarget::Normal
-                                                       : platform::MemoryTarget::Low);
+        webviews.note_call(slot, BrowserCallName::SetVisible, browser.set_visible(layout.visible));
+        webviews.note_call(slot, BrowserCallName::SetMemoryTarget,
+                           browser.set_memory_target(layout.visible ? platform::MemoryTarget::Normal
+                                                                    : platform::MemoryTarget::Low));
         record.visible = tristate(layout.visible);
         if (layout.visible) record.bounds_refresh = REFRESHES_AFTER_SHOWING;
     }
@@ -64,28 +65,30 @@ void App::drive_open_slot(std::size_t slot, const SlotLayout& layout) {
         const bool moved = !record.applied_bounds || *record.applied_bounds != layout.rect;
         if (moved || just_shown || record.bounds_refresh > 0) {
             const platform::LogicalBounds bounds = whole_bounds(layout.rect);
-            (void)browser.set_bounds(bounds);
+            webviews.note_call(slot, BrowserCallName::SetBounds, browser.set_bounds(bounds));
             record.applied_bounds = layout.rect;
             // A browser that was hidden can ignore the first placement.
-            if (just_shown) (void)browser.set_bounds(bounds);
+            if (just_shown) webviews.note_call(slot, BrowserCallName::SetBounds, browser.set_bounds(bounds));
             if (record.bounds_refresh > 0) --record.bounds_refresh;
         }
     }
 
     if (!record.applied_zoom || std::abs(layout.zoom - *record.applied_zoom) > ZOOM_TOLERANCE) {
-        (void)browser.set_zoom(layout.zoom);
+        webviews.note_call(slot, BrowserCallName::SetZoom, browser.set_zoom(layout.zoom));
         record.applied_zoom = layout.zoom;
     }
 
     if (record.muted_applied != tristate(settings.muted)) {
-        set_webview_muted(browser, settings.muted);
+        // An engine without a mute switch plays on.
+        webviews.note_call(slot, BrowserCallName::SetMuted, browser.set_muted(settings.muted));
         record.muted_applied = tristate(settings.muted);
     }
 
     const PerfMode mode = perf_mode_for(layout.visible, view, config.eco_mode);
     const std::uint8_t eco = tristate(config.eco_mode);
     if (record.eco_sent != eco || record.perf_mode_sent != mode) {
-        (void)browser.evaluate_script(set_perf_script(mode, config.eco_mode));
+        webviews.note_call(slot, BrowserCallName::EvaluateScript,
+                           browser.evaluate_script(set_perf_script(mode, config.eco_mode)));
         record.perf_mode_sent = mode;
         record.eco_sent = eco;
     }
@@ -98,7 +101,8 @@ void App::push_saved_logins(std::size_t slot) {
     const std::string page_origin = normalize_origin(record.url);
     std::vector<SavedCredential> logins = credentials_for_slot(credentials, config.slots[slot].id);
     std::erase_if(logins, [&](const SavedCredential& login) { return login.origin != page_origin; });
-    (void)record.webview->evaluate_script(set_saved_creds_script(logins));
+    webviews.note_call(slot, BrowserCallName::EvaluateScript,
+                       record.webview->evaluate_script(set_saved_creds_script(logins)));
     record.credentials_sent = true;
 }
 

@@ -97,14 +97,20 @@ bool App::apply_ui_action(const UiAction& action) {
             config.slots[slot].url = action.text;
             WebViewSlot& record = webviews.slots[slot];
             record.url = action.text;
-            if (record.webview) (void)record.webview->navigate(action.text);
+            if (record.webview) {
+                webviews.note_call(slot, BrowserCallName::Navigate, record.webview->navigate(action.text));
+            }
             return true;
         }
         case UiActionKind::ReloadSlot:
-            if (auto& browser = webviews.slots[slot].webview) (void)browser->reload();
+            if (auto& browser = webviews.slots[slot].webview) {
+                webviews.note_call(slot, BrowserCallName::Reload, browser->reload());
+            }
             return false;
         case UiActionKind::GoBack:
-            if (auto& browser = webviews.slots[slot].webview) (void)browser->go_back();
+            if (auto& browser = webviews.slots[slot].webview) {
+                webviews.note_call(slot, BrowserCallName::GoBack, browser->go_back());
+            }
             return false;
         case UiActionKind::ZoomStep:
             return apply_zoom_step(slot, action.delta);

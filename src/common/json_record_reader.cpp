@@ -719,7 +719,7 @@ private:
 template <class Source>
 Status read_from(Source& source, const ValueSchema& schema, void* target) {
     if (!source.at_end() && static_cast<unsigned char>(source.peek()) == 0xEF) {
-        return make_error("a byte-order mark is not allowed at line 1 column 1");
+        return make_error(ErrorKind::Parse, "a byte-order mark is not allowed at line 1 column 1");
     }
     RecordHandler<Source> handler(schema, target, source);
     bool parsed = false;
@@ -727,16 +727,18 @@ Status read_from(Source& source, const ValueSchema& schema, void* target) {
         parsed = nlohmann::json::sax_parse(SourceIterator<Source>(&source), SourceIterator<Source>(), &handler,
                                            nlohmann::json::input_format_t::json, true, false);
     } catch (const std::exception& ex) {
-        return make_error(std::string("failed to read the input: ") + ex.what() + source.tracker().describe());
+        return make_error(ErrorKind::Io, std::string("failed to read the input: ") + ex.what() + source.tracker().describe());
     }
-    if (source.failed()) return make_error("failed to read the input" + source.tracker().describe());
-    if (source.guard().exceeded()) return make_error(*source.guard().exceeded() + source.tracker().describe());
-    if (handler.error()) return make_error(*handler.error());
-    if (!parsed) return make_error("invalid JSON" + source.tracker().describe());
+    if (source.failed()) return make_error(ErrorKind::Io, "failed to read the input" + source.tracker().describe());
+    if (source.guard().exceeded()) {
+        return make_error(ErrorKind::Parse, *source.guard().exceeded() + source.tracker().describe());
+    }
+    if (handler.error()) return make_error(ErrorKind::Parse, *handler.error());
+    if (!parsed) return make_error(ErrorKind::Parse, "invalid JSON" + source.tracker().describe());
     // The library takes a NUL byte for the end of the text; here it is a
     // character after the value like any other.
     if (source.tracker().consumed_nul() || !source.at_end()) {
-        return make_error("trailing characters" + source.tracker().describe());
+        return make_error(ErrorKind::Parse, "trailing characters" + source.tracker().describe());
     }
     return ok_status();
 }

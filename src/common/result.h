@@ -4,18 +4,49 @@
 // failure always arrives as a value the caller has to look at.
 
 #include <cassert>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace brindova {
 
+// What kind of failure an error is, for callers that act on it; the message
+// is for people.
+enum class ErrorKind : std::uint8_t {
+    Other = 0,
+    Unsupported,  // the platform or engine cannot do this at all
+    Io,           // a file or folder could not be read, written or made
+    Network,      // a request failed or was refused
+    Parse,        // bytes from outside are not what they should be
+};
+
 struct Error {
     std::string message;
+    ErrorKind kind = ErrorKind::Other;
 };
 
 inline Error make_error(std::string message) { return Error{std::move(message)}; }
+inline Error make_error(ErrorKind kind, std::string message) { return Error{std::move(message), kind}; }
+
+// The same failure, its message preceded by what was being done.
+inline Error with_context(std::string_view context, const Error& cause) {
+    return Error{std::string(context) + cause.message, cause.kind};
+}
+
+// "unsupported", "I/O", ... for log lines.
+constexpr std::string_view error_kind_name(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::Unsupported: return "unsupported";
+        case ErrorKind::Io: return "I/O";
+        case ErrorKind::Network: return "network";
+        case ErrorKind::Parse: return "parse";
+        case ErrorKind::Other: break;
+    }
+    return "other";
+}
 
 template <class T>
 class [[nodiscard]] Result {

@@ -51,7 +51,7 @@ public:
 };
 
 // One slot's embedded browser. Every call can fail; a call the engine cannot
-// do at all fails with an error whose message starts with "unsupported".
+// do at all fails with an error of kind ErrorKind::Unsupported.
 class Browser {
 public:
     virtual ~Browser() = default;

@@ -77,10 +77,10 @@ Status write_png(const std::filesystem::path& path, std::span<const std::uint32_
     append_chunk(file, "IEND", nullptr, 0);
 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return make_error("PNG: cannot open " + path.string() + " for writing");
+    if (!out) return make_error(ErrorKind::Io, "PNG: cannot open " + path.string() + " for writing");
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     out.close();
-    if (!out) return make_error("PNG: cannot write " + path.string());
+    if (!out) return make_error(ErrorKind::Io, "PNG: cannot write " + path.string());
     return ok_status();
 }
 

@@ -70,10 +70,11 @@ void WebViewManager::create_slot_webview(std::size_t slot, platform::Window& win
     }
 
     platform::Browser& created = **browser;
-    // Failures from here on leave the browser usable, so they are ignored.
-    (void)created.set_zoom(zoom);
-    set_webview_muted(created, settings.muted);
-    (void)created.set_memory_target(visible ? platform::MemoryTarget::Normal : platform::MemoryTarget::Low);
+    // Failures from here on leave the browser usable, so they are only noted.
+    note_call(slot, BrowserCallName::SetZoom, created.set_zoom(zoom));
+    note_call(slot, BrowserCallName::SetMuted, created.set_muted(settings.muted));
+    note_call(slot, BrowserCallName::SetMemoryTarget,
+              created.set_memory_target(visible ? platform::MemoryTarget::Normal : platform::MemoryTarget::Low));
 
     record.applied_bounds = place;
     record.visible = visible ? TRISTATE_ON : TRISTATE_OFF;

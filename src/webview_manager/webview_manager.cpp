@@ -1,5 +1,6 @@
 #include "webview_manager/webview_manager.h"
 
+#include <iostream>
 #include <utility>
 #include <variant>
 
@@ -42,7 +43,7 @@ void WebViewManager::invalidate_layout() {
 void WebViewManager::focus_slot(std::size_t slot) {
     if (slot >= SLOT_COUNT || !slots[slot].webview) return;
     // A page that cannot take the focus leaves it where it is.
-    (void)slots[slot].webview->focus();
+    note_call(slot, BrowserCallName::Focus, slots[slot].webview->focus());
 }
 
 void WebViewManager::release_slot_webview(std::size_t slot) {
@@ -61,10 +62,9 @@ void WebViewManager::release_slot_webview(std::size_t slot) {
     record.muted_applied = TRISTATE_UNSET;
 }
 
-void set_webview_muted(platform::Browser& browser, bool muted) {
-    // An engine without a mute switch plays on; the caller records the wanted
-    // state all the same so the call is not repeated every frame.
-    (void)browser.set_muted(muted);
+void WebViewManager::note_call(std::size_t slot, BrowserCallName call, const Status& status) {
+    if (slot >= SLOT_COUNT) return;
+    slots[slot].failures_logged.note(slot, call, status, std::cerr);
 }
 
 }  // namespace brindova

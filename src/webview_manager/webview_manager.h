@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "shell_types/slot_layout.h"
 #include "shell_types/webview_event.h"
+#include "webview_manager/browser_call_log.h"
 #include "webview_manager/webview_event_channel.h"
 #include "webview_manager/webview_slot.h"
 
@@ -44,6 +45,9 @@ struct WebViewManager {
     // record back to "nothing applied"; url, perf_mode_sent and
     // bounds_refresh are kept. Nothing happens without a browser.
     void release_slot_webview(std::size_t slot);
+    // A failed call of the slot's browser goes to the standard error stream,
+    // once per call and kind of error; the browser stays in use.
+    void note_call(std::size_t slot, BrowserCallName call, const Status& status);
 
     // Gives the slot its browser, unless it has one: profile folder
     // data_dir/sessions/slot-{id}, the page script, the callbacks, then zoom,
@@ -52,8 +56,5 @@ struct WebViewManager {
     void create_slot_webview(std::size_t slot, platform::Window& window, const SlotConfig& settings,
                              LogicalRect place, bool visible, double zoom);
 };
-
-// Mutes or unmutes; a browser that cannot is left as it is, silently.
-void set_webview_muted(platform::Browser& browser, bool muted);
 
 }  // namespace brindova

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/browser.h"
+#include "webview_manager/browser_call_log.h"
 #include "shell_types/slot_layout.h"
 
 namespace brindova {
@@ -32,6 +33,9 @@ struct WebViewSlot {
     std::uint8_t visible = TRISTATE_UNSET;
     std::uint8_t muted_applied = TRISTATE_UNSET;
     std::uint8_t bounds_refresh = 0;
+    // Kept when the browser is released: a browser made again that fails the
+    // same way has nothing new to say.
+    BrowserFailureLog failures_logged;
 };
 
 }  // namespace brindova

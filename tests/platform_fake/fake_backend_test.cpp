@@ -106,7 +106,7 @@ TEST(FakeBackend, InjectedCallFailuresAreRecordedAndReachEveryBrowser) {
     ASSERT_TRUE(context.ok());
     auto first = backend.create_browser(**context, window, BrowserSetup{});
     ASSERT_TRUE(first.ok());
-    backend.fail_browser_calls(BrowserCallKind::SetZoom, "unsupported: zoom");
+    backend.fail_browser_calls(BrowserCallKind::SetZoom, "unsupported: zoom", ErrorKind::Unsupported);
     auto second = backend.create_browser(**context, window, BrowserSetup{});
     ASSERT_TRUE(second.ok());
 
@@ -114,7 +114,10 @@ TEST(FakeBackend, InjectedCallFailuresAreRecordedAndReachEveryBrowser) {
     Status zoom = (*first)->set_zoom(0.5);
     ASSERT_FALSE(zoom.ok());
     EXPECT_EQ(zoom.error().message, "unsupported: zoom");
-    EXPECT_FALSE((*second)->set_zoom(0.75).ok());
+    EXPECT_EQ(zoom.error().kind, ErrorKind::Unsupported);
+    Status later = (*second)->set_zoom(0.75);
+    ASSERT_FALSE(later.ok());
+    EXPECT_EQ(later.error().kind, ErrorKind::Unsupported);
     EXPECT_FALSE(backend.browsers()[0]->state().zoom.has_value());
 
     EXPECT_EQ(backend.journal(),

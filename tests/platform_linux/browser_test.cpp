@@ -133,7 +133,9 @@ addEventListener('resize', report); report();
     driver_.pause(700ms);
     run();
     EXPECT_EQ(messages_.size(), before_wheel) << "the page was zoomed: " << messages_.back();
-    EXPECT_TRUE(browsers_[0]->set_memory_target(MemoryTarget::Low).error().message.starts_with("unsupported"));
+    const brindova::Status memory_target = browsers_[0]->set_memory_target(MemoryTarget::Low);
+    ASSERT_FALSE(memory_target.ok());
+    EXPECT_EQ(memory_target.error().kind, brindova::ErrorKind::Unsupported);
 }
 
 TEST_F(BrowserTest, CookiesOutliveTheProfileThatSetThem) {

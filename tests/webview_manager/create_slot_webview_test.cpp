@@ -142,13 +142,17 @@ TEST_F(CreateSlotWebview, AHiddenSlotStartsHiddenWithTheLowMemoryTarget) {
     EXPECT_EQ(manager.slots[3].visible, TRISTATE_OFF);
 }
 
-TEST_F(CreateSlotWebview, FailuresAfterCreationDoNotUndoIt) {
-    for (BrowserCallKind kind : {BrowserCallKind::SetZoom, BrowserCallKind::SetMuted, BrowserCallKind::SetMemoryTarget}) {
-        backend.fail_browser_calls(kind, "unsupported");
-    }
+TEST_F(CreateSlotWebview, FailuresAfterCreationDoNotUndoItAndAreLogged) {
+    backend.fail_browser_calls(BrowserCallKind::SetZoom, "zoom refused");
+    backend.fail_browser_calls(BrowserCallKind::SetMuted, "no mixer", ErrorKind::Io);
+    backend.fail_browser_calls(BrowserCallKind::SetMemoryTarget, "no memory target", ErrorKind::Unsupported);
     config.slots[0].muted = true;
+    ::testing::internal::CaptureStderr();
     create(0, LogicalRect{0.0f, 28.0f, 100.0f, 100.0f}, true, 0.8);
 
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Falha em set_zoom da janela 1 (other): zoom refused\n"
+              "Falha em set_muted da janela 1 (I/O): no mixer\n");
     EXPECT_TRUE(manager.slots[0].webview);
     EXPECT_EQ(manager.slots[0].applied_zoom, 0.8);
     EXPECT_EQ(manager.slots[0].muted_applied, TRISTATE_ON);

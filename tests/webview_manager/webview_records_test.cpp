@@ -114,14 +114,46 @@ TEST_F(WebViewRecords, FocusSlotFocusesOnlyAnExistingBrowser) {
     EXPECT_EQ(fake_browser(1).count(BrowserCallKind::Focus), 2u);
 }
 
-TEST_F(WebViewRecords, SetWebviewMutedIgnoresABrowserThatCannot) {
-    platform::fake::FakeBrowser browser(platform::BrowserSetup{}, "/profile", 1);
-    browser.fail_calls(BrowserCallKind::SetMuted, "unsupported: no mute");
-    set_webview_muted(browser, true);
-    EXPECT_EQ(browser.call_log(), std::vector<std::string>{"set_muted(true)"});
-    browser.stop_failing(BrowserCallKind::SetMuted);
-    set_webview_muted(browser, false);
-    EXPECT_EQ(browser.state().muted, false);
+TEST_F(WebViewRecords, BrowserCallFailuresAreLoggedOncePerSlotCallAndKind) {
+    struct Step {
+        std::size_t slot;
+        BrowserCallName call;
+        Status status;
+        const char* expected;  // what reaches the log
+    };
+    const Step steps[] = {
+        {0, BrowserCallName::SetZoom, ok_status(), ""},
+        {0, BrowserCallName::SetZoom, make_error(ErrorKind::Io, "disk"), "Falha em set_zoom da janela 1 (I/O): disk\n"},
+        {0, BrowserCallName::SetZoom, make_error(ErrorKind::Io, "disk again"), ""},
+        {0, BrowserCallName::SetZoom, make_error("other cause"), "Falha em set_zoom da janela 1 (other): other cause\n"},
+        {0, BrowserCallName::Reload, make_error(ErrorKind::Io, "disk"), "Falha em reload da janela 1 (I/O): disk\n"},
+        {2, BrowserCallName::SetZoom, make_error(ErrorKind::Io, "disk"), "Falha em set_zoom da janela 3 (I/O): disk\n"},
+        // The engine cannot do it at all: expected, never logged.
+        {1, BrowserCallName::SetMuted, make_error(ErrorKind::Unsupported, "no mute"), ""},
+        {SLOT_COUNT, BrowserCallName::SetZoom, make_error("out of range"), ""},
+    };
+    for (const Step& step : steps) {
+        ::testing::internal::CaptureStderr();
+        manager.note_call(step.slot, step.call, step.status);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), step.expected)
+            << "slot " << step.slot << ", " << browser_call_name(step.call);
+    }
+
+    // Releasing the browser keeps what was logged.
+    create(0);
+    manager.release_slot_webview(0);
+    ::testing::internal::CaptureStderr();
+    manager.note_call(0, BrowserCallName::SetZoom, make_error(ErrorKind::Io, "disk"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(WebViewRecords, AFocusRefusalIsLoggedOnce) {
+    create(1);
+    fake_browser(1).fail_calls(BrowserCallKind::Focus, "cannot focus");
+    ::testing::internal::CaptureStderr();
+    manager.focus_slot(1);
+    manager.focus_slot(1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Falha em focus da janela 2 (other): cannot focus\n");
 }
 
 TEST_F(WebViewRecords, ReleasingABrowserResetsWhatWasAppliedButKeepsUrlModeAndCountdown) {

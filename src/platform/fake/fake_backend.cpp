@@ -113,7 +113,7 @@ Result<std::unique_ptr<Browser>> FakeBackend::create_browser(BrowserContext& con
     if (fake_context.released()) return make_error("browser context was released");
 
     auto browser = std::make_shared<FakeBrowser>(std::move(setup), fake_context.profile_dir(), parent.id());
-    for (const auto& [kind, message] : failing_calls_) browser->fail_calls(kind, message);
+    for (const auto& [kind, error] : failing_calls_) browser->fail_calls(kind, error.message, error.kind);
     browser->set_call_observer([journal = journal_, index = browsers_.size()](const BrowserCall& call) {
         journal->push_back(JournalEntry{index, call});
     });
@@ -145,9 +145,9 @@ FakeEventLoop& FakeBackend::fake_of(EventLoop& loop) {
     return unwrap<FakeEventLoop, EventLoopHandle>(loop, "event loop");
 }
 
-void FakeBackend::fail_browser_calls(BrowserCallKind kind, std::string message) {
-    for (const auto& browser : browsers_) browser->fail_calls(kind, message);
-    failing_calls_[kind] = std::move(message);
+void FakeBackend::fail_browser_calls(BrowserCallKind kind, std::string message, ErrorKind error_kind) {
+    for (const auto& browser : browsers_) browser->fail_calls(kind, message, error_kind);
+    failing_calls_[kind] = make_error(error_kind, std::move(message));
 }
 
 void FakeBackend::stop_failing_browser_calls(BrowserCallKind kind) {

@@ -83,7 +83,7 @@ public:
     void fail_browser_creation(std::optional<std::string> message) { browser_error_ = std::move(message); }
     // Calls of this kind fail on every browser, those that exist and those
     // created later.
-    void fail_browser_calls(BrowserCallKind kind, std::string message);
+    void fail_browser_calls(BrowserCallKind kind, std::string message, ErrorKind error_kind = ErrorKind::Other);
     void stop_failing_browser_calls(BrowserCallKind kind);
 
 private:
@@ -98,7 +98,7 @@ private:
     std::optional<std::string> surface_error_;
     std::optional<std::string> context_error_;
     std::optional<std::string> browser_error_;
-    std::map<BrowserCallKind, std::string> failing_calls_;
+    std::map<BrowserCallKind, Error> failing_calls_;
 };
 
 }  // namespace brindova::platform::fake

@@ -70,7 +70,7 @@ Status FakeBrowser::record(BrowserCall call) {
     calls_.push_back(call);
     if (observer_) observer_(calls_.back());
     if (auto failing = failing_.find(kind); failing != failing_.end()) {
-        return make_error(failing->second);
+        return failing->second;
     }
     return ok_status();
 }
@@ -158,8 +158,8 @@ void FakeBrowser::mark_released() {
     setup_.callbacks = BrowserCallbacks{};
 }
 
-void FakeBrowser::fail_calls(BrowserCallKind kind, std::string message) {
-    failing_[kind] = std::move(message);
+void FakeBrowser::fail_calls(BrowserCallKind kind, std::string message, ErrorKind error_kind) {
+    failing_[kind] = make_error(error_kind, std::move(message));
 }
 
 void FakeBrowser::stop_failing(BrowserCallKind kind) { failing_.erase(kind); }

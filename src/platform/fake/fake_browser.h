@@ -143,7 +143,7 @@ public:
 
     // --- Failure injection --------------------------------------------------
     // Every later call of this kind is recorded and then fails with `message`.
-    void fail_calls(BrowserCallKind kind, std::string message);
+    void fail_calls(BrowserCallKind kind, std::string message, ErrorKind error_kind = ErrorKind::Other);
     void stop_failing(BrowserCallKind kind);
 
     // --- The page's side: fire the set-up's callbacks ------------------------
@@ -165,7 +165,7 @@ private:
     WindowId parent_;
     std::vector<BrowserCall> calls_;
     FakeBrowserState state_;
-    std::map<BrowserCallKind, std::string> failing_;
+    std::map<BrowserCallKind, Error> failing_;
     std::function<void(const BrowserCall&)> observer_;
     bool released_ = false;
 };

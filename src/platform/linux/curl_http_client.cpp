@@ -133,7 +133,7 @@ private:
         curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
         status_ = code;
         if (status_ >= 400) {
-            return make_error(url_ + ": status code " + std::to_string(status_));
+            return make_error(ErrorKind::Network, url_ + ": status code " + std::to_string(status_));
         }
         return ok_status();
     }
@@ -186,7 +186,7 @@ private:
 
     Error transfer_error() const {
         std::string text = error_text_[0] != '\0' ? error_text_ : curl_easy_strerror(result_);
-        return make_error(text + " (" + url_ + ")");
+        return make_error(ErrorKind::Network, text + " (" + url_ + ")");
     }
 
     // A 3xx head with a Location header is followed by curl, so it is not the

@@ -117,7 +117,7 @@ public:
 
     Result<std::size_t> read(std::span<char> buffer) override {
         const zip_int64_t count = zip_fread(file_, buffer.data(), buffer.size());
-        if (count < 0) return make_error(zip_file_strerror(file_));
+        if (count < 0) return make_error(ErrorKind::Parse, zip_file_strerror(file_));
         return static_cast<std::size_t>(count);
     }
 
@@ -143,16 +143,16 @@ public:
 
     Result<std::string> entry_name(std::size_t index) const override {
         const char* name = zip_get_name(archive_, index, ZIP_FL_ENC_GUESS);
-        if (name == nullptr) return make_error(zip_strerror(archive_));
+        if (name == nullptr) return make_error(ErrorKind::Parse, zip_strerror(archive_));
         return std::string(name);
     }
 
     Result<std::unique_ptr<ZipEntryReader>> open_entry(std::size_t index) override {
         zip_file_t* file = zip_fopen_index(archive_, index, 0);
-        if (file == nullptr) return make_error(zip_strerror(archive_));
+        if (file == nullptr) return make_error(ErrorKind::Parse, zip_strerror(archive_));
         if (index < local_headers_.size() && !local_header_intact(data_, local_headers_[index])) {
             zip_fclose(file);
-            return make_error("Local header of entry " + std::to_string(index) + " damaged");
+            return make_error(ErrorKind::Parse, "Local header of entry " + std::to_string(index) + " damaged");
         }
         return std::unique_ptr<ZipEntryReader>(std::make_unique<LibzipEntry>(file));
     }
@@ -174,20 +174,20 @@ Result<std::unique_ptr<ZipArchive>> open_zip_archive(std::span<const char> data)
         zip_error_set(&error, ZIP_ER_NOZIP, 0);
         std::string text = describe(&error);
         zip_error_fini(&error);
-        return make_error(text);
+        return make_error(ErrorKind::Parse, text);
     }
     zip_source_t* source = zip_source_buffer_create(data.data(), data.size(), 0, &error);
     if (source == nullptr) {
         std::string text = describe(&error);
         zip_error_fini(&error);
-        return make_error(text);
+        return make_error(ErrorKind::Parse, text);
     }
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (archive == nullptr) {
         zip_source_free(source);
         std::string text = describe(&error);
         zip_error_fini(&error);
-        return make_error(text);
+        return make_error(ErrorKind::Parse, text);
     }
     zip_error_fini(&error);
     return std::unique_ptr<ZipArchive>(std::make_unique<LibzipArchive>(archive, data));

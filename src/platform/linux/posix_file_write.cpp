@@ -48,9 +48,9 @@ Result<int> create_temporary(const std::filesystem::path& path, unsigned mode, s
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                               static_cast<mode_t>(mode));
         if (fd >= 0) return fd;
-        if (errno != EEXIST) return make_error(describe_errno("cannot create", temporary, errno));
+        if (errno != EEXIST) return make_error(ErrorKind::Io, describe_errno("cannot create", temporary, errno));
     }
-    return make_error(describe_errno("cannot create a temporary file for", path, EEXIST));
+    return make_error(ErrorKind::Io, describe_errno("cannot create a temporary file for", path, EEXIST));
 }
 
 Status write_all(int fd, std::string_view bytes, const std::filesystem::path& temporary) {
@@ -58,11 +58,11 @@ Status write_all(int fd, std::string_view bytes, const std::filesystem::path& te
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            return make_error(describe_errno("cannot write", temporary, errno));
+            return make_error(ErrorKind::Io, describe_errno("cannot write", temporary, errno));
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (::fsync(fd) != 0) return make_error(describe_errno("cannot flush", temporary, errno));
+    if (::fsync(fd) != 0) return make_error(ErrorKind::Io, describe_errno("cannot flush", temporary, errno));
     return ok_status();
 }
 
@@ -87,15 +87,15 @@ Status write_through_temporary(const std::filesystem::path& path, std::string_vi
 
     Status status = write_all(fd.get(), bytes, temporary);
     if (status.ok() && ::close(fd.release()) != 0) {
-        status = make_error(describe_errno("cannot write", temporary, errno));
+        status = make_error(ErrorKind::Io, describe_errno("cannot write", temporary, errno));
     }
     if (status.ok()) {
         if (when_exists == WhenFileExists::Replace) {
             if (::rename(temporary.c_str(), path.c_str()) != 0) {
-                status = make_error(describe_errno("cannot replace", path, errno));
+                status = make_error(ErrorKind::Io, describe_errno("cannot replace", path, errno));
             }
         } else if (::link(temporary.c_str(), path.c_str()) != 0) {
-            status = make_error(describe_errno("cannot create", path, errno));
+            status = make_error(ErrorKind::Io, describe_errno("cannot create", path, errno));
         }
     }
     if (!status.ok() || when_exists == WhenFileExists::KeepIt) ::unlink(temporary.c_str());

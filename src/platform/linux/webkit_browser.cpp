@@ -96,7 +96,7 @@ public:
         return ok_status();
     }
     Status set_memory_target(MemoryTarget) override {
-        return make_error("unsupported: WebKitGTK has no memory usage target");
+        return make_error(ErrorKind::Unsupported, "unsupported: WebKitGTK has no memory usage target");
     }
     Status navigate(std::string_view url) override {
         const std::string address(url);

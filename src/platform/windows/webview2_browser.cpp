@@ -156,13 +156,13 @@ public:
 
     Status set_muted(bool muted) override {
         ComRef<ICoreWebView2_8> media = webview_.query<ICoreWebView2_8>();
-        if (!media) return make_error("unsupported: this WebView2 runtime has no ICoreWebView2_8");
+        if (!media) return make_error(ErrorKind::Unsupported, "unsupported: this WebView2 runtime has no ICoreWebView2_8");
         return check("IsMuted", media->put_IsMuted(muted ? TRUE : FALSE));
     }
 
     Status set_memory_target(MemoryTarget target) override {
         ComRef<ICoreWebView2_19> memory = webview_.query<ICoreWebView2_19>();
-        if (!memory) return make_error("unsupported: this WebView2 runtime has no ICoreWebView2_19");
+        if (!memory) return make_error(ErrorKind::Unsupported, "unsupported: this WebView2 runtime has no ICoreWebView2_19");
         return check("MemoryUsageTargetLevel",
                      memory->put_MemoryUsageTargetLevel(target == MemoryTarget::Low ? MEMORY_USAGE_TARGET_LEVEL_LOW
                                                                                     : MEMORY_USAGE_TARGET_LEVEL_NORMAL));

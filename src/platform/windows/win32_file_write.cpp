@@ -29,7 +29,7 @@ private:
 
 Status failure(const std::string& what, const std::filesystem::path& path) {
     const DWORD code = GetLastError();
-    return make_error(what + " " + win32::to_utf8(path.wstring()) + ": " + win32::error_text(code));
+    return make_error(ErrorKind::Io, what + " " + win32::to_utf8(path.wstring()) + ": " + win32::error_text(code));
 }
 
 Status write_all(HANDLE file, std::string_view bytes, const std::filesystem::path& temporary) {

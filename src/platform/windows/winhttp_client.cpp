@@ -98,11 +98,11 @@ public:
             return failure();
         }
         status_ = static_cast<long>(code);
-        if (status_ >= 400) return make_error(url_ + ": status code " + std::to_string(status_));
+        if (status_ >= 400) return make_error(ErrorKind::Network, url_ + ": status code " + std::to_string(status_));
         // A redirect that WinHTTP did not follow is a downgrade to http (or
         // one past its limit): for an https-only request that is a refusal.
         if (https_only && status_ >= 300 && status_ < 400 && has_location()) {
-            return make_error("redirecionamento para endereço não https recusado (" + url_ + ")");
+            return make_error(ErrorKind::Network, "redirecionamento para endereço não https recusado (" + url_ + ")");
         }
         return ok_status();
     }
@@ -123,7 +123,7 @@ private:
     // request's limit; fails once nothing is left.
     Status limit_next_step() {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-        if (left <= 0) return make_error(winhttp_error_text(ERROR_WINHTTP_TIMEOUT) + " (" + url_ + ")");
+        if (left <= 0) return make_error(ErrorKind::Network, winhttp_error_text(ERROR_WINHTTP_TIMEOUT) + " (" + url_ + ")");
         const int ms = static_cast<int>(std::min<long long>(left, INT_MAX));
         DWORD response_ms = static_cast<DWORD>(ms);
         if (!WinHttpSetTimeouts(request_.get(), ms, ms, ms, ms) ||
@@ -143,7 +143,7 @@ private:
 
     Error failure() const {
         const DWORD code = GetLastError();
-        return make_error(winhttp_error_text(code) + " (" + url_ + ")");
+        return make_error(ErrorKind::Network, winhttp_error_text(code) + " (" + url_ + ")");
     }
 
     std::shared_ptr<void> session_;
