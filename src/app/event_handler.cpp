@@ -143,7 +143,7 @@ void App::react_to_window_event(platform::ActiveEventLoop& loop, const platform:
 
 bool App::any_shown_slot_needs_placing() const {
     for (const WebViewSlot& record : webviews.slots) {
-        if (record.visible == TRISTATE_ON && record.bounds_refresh > 0) return true;
+        if (record.visible == true && record.bounds_refresh > 0) return true;
     }
     return false;
 }

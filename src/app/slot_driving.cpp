@@ -15,8 +15,6 @@ namespace {
 constexpr double ZOOM_TOLERANCE = 0.005;
 constexpr std::uint8_t REFRESHES_AFTER_SHOWING = 2;
 
-std::uint8_t tristate(bool value) { return value ? TRISTATE_ON : TRISTATE_OFF; }
-
 PerfMode perf_mode_for(bool visible, const ViewMode& view, bool eco_mode) {
     if (!visible) return PerfMode::Hidden;
     if (std::holds_alternative<ViewGrid>(view) && eco_mode) return PerfMode::GridEco;
@@ -51,13 +49,13 @@ void App::drive_open_slot(std::size_t slot, const SlotLayout& layout) {
 
     // Failures of the calls below are logged and the state noted as applied,
     // so a refusing browser is not asked again every frame.
-    const bool just_shown = layout.visible && record.visible != TRISTATE_ON;
-    if (record.visible != tristate(layout.visible)) {
+    const bool just_shown = layout.visible && record.visible != true;
+    if (record.visible != layout.visible) {
         webviews.note_call(slot, BrowserCallName::SetVisible, browser.set_visible(layout.visible));
         webviews.note_call(slot, BrowserCallName::SetMemoryTarget,
                            browser.set_memory_target(layout.visible ? platform::MemoryTarget::Normal
                                                                     : platform::MemoryTarget::Low));
-        record.visible = tristate(layout.visible);
+        record.visible = layout.visible;
         if (layout.visible) record.bounds_refresh = REFRESHES_AFTER_SHOWING;
     }
 
@@ -78,14 +76,14 @@ void App::drive_open_slot(std::size_t slot, const SlotLayout& layout) {
         record.applied_zoom = layout.zoom;
     }
 
-    if (record.muted_applied != tristate(settings.muted)) {
+    if (record.muted_applied != settings.muted) {
         // An engine without a mute switch plays on.
         webviews.note_call(slot, BrowserCallName::SetMuted, browser.set_muted(settings.muted));
-        record.muted_applied = tristate(settings.muted);
+        record.muted_applied = settings.muted;
     }
 
     const PerfMode mode = perf_mode_for(layout.visible, view, config.eco_mode);
-    const std::uint8_t eco = tristate(config.eco_mode);
+    const bool eco = config.eco_mode;
     if (record.eco_sent != eco || record.perf_mode_sent != mode) {
         webviews.note_call(slot, BrowserCallName::EvaluateScript,
                            browser.evaluate_script(set_perf_script(mode, config.eco_mode)));

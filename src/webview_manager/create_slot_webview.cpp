@@ -77,10 +77,10 @@ void WebViewManager::create_slot_webview(std::size_t slot, platform::Window& win
               created.set_memory_target(visible ? platform::MemoryTarget::Normal : platform::MemoryTarget::Low));
 
     record.applied_bounds = place;
-    record.visible = visible ? TRISTATE_ON : TRISTATE_OFF;
+    record.visible = visible;
     record.applied_zoom = zoom;
-    record.muted_applied = settings.muted ? TRISTATE_ON : TRISTATE_OFF;
-    record.eco_sent = TRISTATE_UNSET;
+    record.muted_applied = settings.muted;
+    record.eco_sent = std::nullopt;
     record.credentials_sent = false;
     record.web_context.reset();
     record.webview = std::move(*browser);

@@ -26,7 +26,7 @@ void WebViewManager::apply_event(WebViewEvent event) {
         WebViewSlot& record = slots[loading->slot];
         record.loading = loading->loading;
         if (!loading->loading) {
-            record.eco_sent = TRISTATE_UNSET;
+            record.eco_sent = std::nullopt;
             record.credentials_sent = false;
         }
     }
@@ -36,7 +36,7 @@ void WebViewManager::apply_event(WebViewEvent event) {
 void WebViewManager::invalidate_layout() {
     for (WebViewSlot& record : slots) {
         record.applied_bounds.reset();
-        if (record.visible == TRISTATE_ON) record.bounds_refresh = 2;
+        if (record.visible == true) record.bounds_refresh = 2;
     }
 }
 
@@ -55,11 +55,11 @@ void WebViewManager::release_slot_webview(std::size_t slot) {
     record.web_context.reset();
     record.applied_zoom.reset();
     record.applied_bounds.reset();
-    record.eco_sent = TRISTATE_UNSET;
+    record.eco_sent = std::nullopt;
     record.credentials_sent = false;
     record.loading = false;
-    record.visible = TRISTATE_UNSET;
-    record.muted_applied = TRISTATE_UNSET;
+    record.visible = std::nullopt;
+    record.muted_applied = std::nullopt;
 }
 
 void WebViewManager::note_call(std::size_t slot, BrowserCallName call, const Status& status) {

@@ -11,12 +11,6 @@
 
 namespace brindova {
 
-// Three-state values of the slot record: what was last applied, or nothing
-// yet, so the first frame after a creation or a reset always applies.
-inline constexpr std::uint8_t TRISTATE_OFF = 0;
-inline constexpr std::uint8_t TRISTATE_ON = 1;
-inline constexpr std::uint8_t TRISTATE_UNSET = 2;
-
 enum class PerfMode : std::uint8_t { Hidden = 0, GridEco = 1, Full = 2 };
 
 // One slot's browser and what was last applied to it.
@@ -26,12 +20,14 @@ struct WebViewSlot {
     std::unique_ptr<platform::Browser> webview;
     std::unique_ptr<platform::BrowserContext> web_context;
     std::optional<LogicalRect> applied_bounds;
-    PerfMode perf_mode_sent = PerfMode::Hidden;  // meaningful only while eco_sent != 2
-    std::uint8_t eco_sent = TRISTATE_UNSET;
+    PerfMode perf_mode_sent = PerfMode::Hidden;  // meaningful only while eco_sent is set
+    // What was last applied, or nothing yet, so the first frame after a
+    // creation or a reset always applies.
+    std::optional<bool> eco_sent;
     bool credentials_sent = false;
     bool loading = false;
-    std::uint8_t visible = TRISTATE_UNSET;
-    std::uint8_t muted_applied = TRISTATE_UNSET;
+    std::optional<bool> visible;
+    std::optional<bool> muted_applied;
     std::uint8_t bounds_refresh = 0;
     // Kept when the browser is released: a browser made again that fails the
     // same way has nothing new to say.

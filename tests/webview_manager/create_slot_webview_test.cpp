@@ -60,10 +60,10 @@ TEST_F(CreateSlotWebview, RecordsWhatItAppliedAndLeavesThePageStateAlone) {
     create(0, place, true, 0.5);
 
     EXPECT_EQ(record.applied_bounds, place);
-    EXPECT_EQ(record.visible, TRISTATE_ON);
+    EXPECT_EQ(record.visible, true);
     EXPECT_EQ(record.applied_zoom, 0.5);
-    EXPECT_EQ(record.muted_applied, TRISTATE_OFF);
-    EXPECT_EQ(record.eco_sent, TRISTATE_UNSET);
+    EXPECT_EQ(record.muted_applied, false);
+    EXPECT_FALSE(record.eco_sent.has_value());
     EXPECT_FALSE(record.credentials_sent);
     EXPECT_TRUE(record.web_context);
     EXPECT_EQ(record.url, "https://reported.test");
@@ -82,7 +82,7 @@ TEST_F(CreateSlotWebview, ASecondCallForASlotWithABrowserChangesNothing) {
     EXPECT_EQ(backend.log(), log_before);
     EXPECT_EQ(manager.slots[0].webview.get(), browser);
     EXPECT_EQ(manager.slots[0].applied_zoom, 0.5);
-    EXPECT_EQ(manager.slots[0].visible, TRISTATE_ON);
+    EXPECT_EQ(manager.slots[0].visible, true);
     EXPECT_EQ(backend.browsers()[0]->calls().size(), 3u);
 }
 
@@ -139,7 +139,7 @@ TEST_F(CreateSlotWebview, AHiddenSlotStartsHiddenWithTheLowMemoryTarget) {
 
     EXPECT_FALSE(backend.browsers()[0]->setup().visible);
     EXPECT_EQ(backend.browsers()[0]->state().memory_target, MemoryTarget::Low);
-    EXPECT_EQ(manager.slots[3].visible, TRISTATE_OFF);
+    EXPECT_EQ(manager.slots[3].visible, false);
 }
 
 TEST_F(CreateSlotWebview, FailuresAfterCreationDoNotUndoItAndAreLogged) {
@@ -155,7 +155,7 @@ TEST_F(CreateSlotWebview, FailuresAfterCreationDoNotUndoItAndAreLogged) {
               "Falha em set_muted da janela 1 (I/O): no mixer\n");
     EXPECT_TRUE(manager.slots[0].webview);
     EXPECT_EQ(manager.slots[0].applied_zoom, 0.8);
-    EXPECT_EQ(manager.slots[0].muted_applied, TRISTATE_ON);
+    EXPECT_EQ(manager.slots[0].muted_applied, true);
 }
 
 TEST_F(CreateSlotWebview, AFailedCreationIsReportedEveryTimeAndLeavesTheRecordAsItWas) {
@@ -173,8 +173,8 @@ TEST_F(CreateSlotWebview, AFailedCreationIsReportedEveryTimeAndLeavesTheRecordAs
     EXPECT_FALSE(record.web_context);
     EXPECT_FALSE(record.applied_bounds);
     EXPECT_FALSE(record.applied_zoom);
-    EXPECT_EQ(record.visible, TRISTATE_UNSET);
-    EXPECT_EQ(record.muted_applied, TRISTATE_UNSET);
+    EXPECT_FALSE(record.visible.has_value());
+    EXPECT_FALSE(record.muted_applied.has_value());
     // Each attempt's profile context was let go, and the folder stays.
     ASSERT_EQ(backend.contexts().size(), 2u);
     EXPECT_TRUE(backend.contexts()[0]->released());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,9 @@ TEST_F(WebViewRecords, StartWithTheConfiguredUrlAndNothingApplied) {
         EXPECT_FALSE(record.webview);
         EXPECT_FALSE(record.applied_zoom);
         EXPECT_FALSE(record.applied_bounds);
-        EXPECT_EQ(record.eco_sent, TRISTATE_UNSET);
-        EXPECT_EQ(record.visible, TRISTATE_UNSET);
-        EXPECT_EQ(record.muted_applied, TRISTATE_UNSET);
+        EXPECT_FALSE(record.eco_sent.has_value());
+        EXPECT_FALSE(record.visible.has_value());
+        EXPECT_FALSE(record.muted_applied.has_value());
         EXPECT_EQ(record.bounds_refresh, 0);
     }
 }
@@ -38,28 +39,28 @@ TEST_F(WebViewRecords, UrlChangedStoresAnyTextEvenEmpty) {
 
 TEST_F(WebViewRecords, LoadingStartKeepsThePushesAndFinishReArmsThem) {
     WebViewSlot& record = manager.slots[0];
-    record.eco_sent = TRISTATE_ON;
+    record.eco_sent = true;
     record.credentials_sent = true;
 
     manager.apply_event(webview_event::Loading{0, true});
     EXPECT_TRUE(record.loading);
-    EXPECT_EQ(record.eco_sent, TRISTATE_ON);
+    EXPECT_EQ(record.eco_sent, true);
     EXPECT_TRUE(record.credentials_sent);
 
     manager.apply_event(webview_event::Loading{0, false});
     EXPECT_FALSE(record.loading);
-    EXPECT_EQ(record.eco_sent, TRISTATE_UNSET);
+    EXPECT_FALSE(record.eco_sent.has_value());
     EXPECT_FALSE(record.credentials_sent);
 
     // Already re-armed: a second finish leaves them so.
     manager.apply_event(webview_event::Loading{0, false});
-    EXPECT_EQ(record.eco_sent, TRISTATE_UNSET);
+    EXPECT_FALSE(record.eco_sent.has_value());
     EXPECT_FALSE(record.credentials_sent);
 }
 
 TEST_F(WebViewRecords, EventsForNoSlotAndShellEventsChangeNothing) {
     for (WebViewSlot& record : manager.slots) {
-        record.eco_sent = TRISTATE_OFF;
+        record.eco_sent = false;
         record.credentials_sent = true;
     }
     const std::vector<WebViewEvent> events = {
@@ -75,13 +76,13 @@ TEST_F(WebViewRecords, EventsForNoSlotAndShellEventsChangeNothing) {
     for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
         EXPECT_EQ(manager.slots[i].url, config.slots[i].url);
         EXPECT_FALSE(manager.slots[i].loading);
-        EXPECT_EQ(manager.slots[i].eco_sent, TRISTATE_OFF);
+        EXPECT_EQ(manager.slots[i].eco_sent, false);
         EXPECT_TRUE(manager.slots[i].credentials_sent);
     }
 }
 
 TEST_F(WebViewRecords, InvalidateLayoutForgetsEveryPlaceButRearmsOnlyShownSlots) {
-    const std::uint8_t states[] = {TRISTATE_ON, TRISTATE_OFF, TRISTATE_UNSET, TRISTATE_ON};
+    const std::optional<bool> states[] = {true, false, std::nullopt, true};
     for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
         manager.slots[i].visible = states[i];
         manager.slots[i].applied_bounds = LogicalRect{1.0f, 2.0f, 3.0f, 4.0f};
@@ -161,7 +162,7 @@ TEST_F(WebViewRecords, ReleasingABrowserResetsWhatWasAppliedButKeepsUrlModeAndCo
     WebViewSlot& record = manager.slots[0];
     record.url = "https://kept.test";
     record.perf_mode_sent = PerfMode::Full;
-    record.eco_sent = TRISTATE_ON;
+    record.eco_sent = true;
     record.credentials_sent = true;
     record.loading = true;
     record.bounds_refresh = 1;
@@ -174,11 +175,11 @@ TEST_F(WebViewRecords, ReleasingABrowserResetsWhatWasAppliedButKeepsUrlModeAndCo
     EXPECT_TRUE(backend.contexts().at(0)->released());
     EXPECT_FALSE(record.applied_zoom);
     EXPECT_FALSE(record.applied_bounds);
-    EXPECT_EQ(record.eco_sent, TRISTATE_UNSET);
+    EXPECT_FALSE(record.eco_sent.has_value());
     EXPECT_FALSE(record.credentials_sent);
     EXPECT_FALSE(record.loading);
-    EXPECT_EQ(record.visible, TRISTATE_UNSET);
-    EXPECT_EQ(record.muted_applied, TRISTATE_UNSET);
+    EXPECT_FALSE(record.visible.has_value());
+    EXPECT_FALSE(record.muted_applied.has_value());
     EXPECT_EQ(record.url, "https://kept.test");
     EXPECT_EQ(record.perf_mode_sent, PerfMode::Full);
     EXPECT_EQ(record.bounds_refresh, 1);
