@@ -12,7 +12,12 @@
   // lives.
   try {
     if (navigator.locks && navigator.locks.request) {
-      navigator.locks.request('brindova_idle_keepalive', () => new Promise(() => {}));
+      const held = navigator.locks.request('brindova_idle_keepalive', () => new Promise(() => {}));
+      // Frames of another site may be refused the lock; a refusal left
+      // unhandled would reach the page's own error reporting.
+      if (held && typeof held.catch === 'function') {
+        held.catch(() => {});
+      }
     }
   } catch (e) {
     // No lock: the page simply runs without it.
@@ -106,7 +111,7 @@
     });
   };
 
-  window.__brindovaSetPerf = (mode, eco) => {
+  const applyPerf = (mode, eco) => {
     rafMode = mode;
     ecoEnabled = !!eco;
     if (ecoEnabled) {
@@ -116,6 +121,126 @@
     }
   };
 
+  window.__brindovaSetPerf = (mode, eco) => {
+    applyPerf(mode, eco);
+    if (isTopDocument) {
+      sendPerfToFrames();
+    }
+  };
+
+  // ---------------------------------------------------------------------
+  // Child frames: the program talks to the top document only
+  // ---------------------------------------------------------------------
+
+  // The top document hands the mode to every frame below it, whatever the
+  // frame's origin, and the saved logins only to frames of its own origin. A
+  // frame asks the top document for both when its document starts.
+  const isTopDocument = window.top === window;
+  const FRAME_MESSAGE_KEY = '__brindovaFrame';
+  const MAX_FRAME_DEPTH = 8;
+
+  const frameMessageKind = (data) => {
+    try {
+      return data && typeof data === 'object' && typeof data[FRAME_MESSAGE_KEY] === 'string'
+        ? data[FRAME_MESSAGE_KEY]
+        : '';
+    } catch (e) {
+      return '';
+    }
+  };
+
+  // Windows of every frame below `root`, parents before their children.
+  // Counting and indexing work across origins; nothing else is read here.
+  const framesBelow = (root, depth, found) => {
+    let count = 0;
+    try {
+      count = root.length;
+    } catch (e) {
+      count = 0;
+    }
+    for (let i = 0; i < count && depth < MAX_FRAME_DEPTH; i += 1) {
+      let child = null;
+      try {
+        child = root[i];
+      } catch (e) {
+        child = null;
+      }
+      if (child) {
+        found.push(child);
+        framesBelow(child, depth + 1, found);
+      }
+    }
+    return found;
+  };
+
+  const sendPerfTo = (target) => {
+    try {
+      target.postMessage({ [FRAME_MESSAGE_KEY]: 'perf', mode: rafMode, eco: ecoEnabled }, '*');
+    } catch (e) {
+      // A frame going away takes nothing with it.
+    }
+  };
+
+  const sendPerfToFrames = () => {
+    framesBelow(window, 0, []).forEach(sendPerfTo);
+  };
+
+  // The frame's own origin, read from its location, which no page can
+  // replace; empty for a frame of another origin, whose location cannot be
+  // read at all.
+  const originOf = (target) => {
+    try {
+      return String(target.location.origin || '').toLowerCase();
+    } catch (e) {
+      return '';
+    }
+  };
+
+  const sendCredentialsTo = (target) => {
+    const origin = originOf(target);
+    if (!origin || origin === 'null' || origin !== String(location.origin || '').toLowerCase()) {
+      return;
+    }
+    const logins = savedCredentials.filter(
+      (entry) => entry && String(entry.origin || '').toLowerCase() === origin);
+    try {
+      if (typeof target.__brindovaSetSavedCreds === 'function') {
+        target.__brindovaSetSavedCreds(logins);
+      }
+    } catch (e) {
+      // A frame without the page script, or one going away, gets nothing.
+    }
+  };
+
+  const sendCredentialsToFrames = () => {
+    framesBelow(window, 0, []).forEach(sendCredentialsTo);
+  };
+
+  // Capturing listeners on the window run before the page's own, so the
+  // page never sees these messages.
+  window.addEventListener('message', (event) => {
+    const kind = frameMessageKind(event.data);
+    if (!kind) {
+      return;
+    }
+    event.stopImmediatePropagation();
+    if (isTopDocument && kind === 'hello' && event.source) {
+      sendPerfTo(event.source);
+      if (savedCredentials.length) {
+        sendCredentialsTo(event.source);
+      }
+    } else if (!isTopDocument && kind === 'perf' && event.source === window.top) {
+      applyPerf(String(event.data.mode), event.data.eco);
+    }
+  }, true);
+
+  if (!isTopDocument) {
+    try {
+      window.top.postMessage({ [FRAME_MESSAGE_KEY]: 'hello' }, '*');
+    } catch (e) {
+      // Without an answer the frame keeps the mode of a fresh document.
+    }
+  }
   // ---------------------------------------------------------------------
   // Messages to the program
   // ---------------------------------------------------------------------
@@ -237,12 +362,19 @@
     });
   };
 
-  window.__brindovaSetSavedCreds = (list) => {
+  const applySavedCredentials = (list) => {
     savedCredentials = Array.isArray(list) ? list : [];
     document.querySelectorAll(PASSWORD_SELECTOR + '[data-brindova-autofilled]').forEach((field) => {
       field.removeAttribute('data-brindova-autofilled');
     });
     tryAutofill();
+  };
+
+  window.__brindovaSetSavedCreds = (list) => {
+    applySavedCredentials(list);
+    if (isTopDocument) {
+      sendCredentialsToFrames();
+    }
   };
 
   // ---------------------------------------------------------------------
@@ -351,7 +483,9 @@
       return;
     }
     const key = String(event.key || '').toLowerCase();
-    if (!SHORTCUT_KEYS.includes(key)) {
+    // In a child frame the key keeps its default: unconsumed, it still
+    // reaches the program's window, which holds the frame's browser.
+    if (!SHORTCUT_KEYS.includes(key) || !isTopDocument) {
       return;
     }
     event.preventDefault();

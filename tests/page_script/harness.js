@@ -15,12 +15,13 @@ const CHROMIUM_ARGS = [
   '--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
   // Nothing but the local page server is ever reached, whatever a page asks for.
-  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost',
 ];
 
-// Stands in for the bridge the browser backends define: a frozen, read-only
-// window.ipc whose postMessage records every text in the page.
+// Stands in for the bridge the browser backends define in the top document
+// only: a frozen, read-only window.ipc whose postMessage records every text.
 const IPC_STAND_IN = `(() => {
+  if (window.top !== window) return;
   const sent = [];
   Object.defineProperty(window, '__ipcSent', { value: sent });
   Object.defineProperty(window, 'ipc', {
@@ -60,6 +61,8 @@ async function launch() {
 async function startHarness(pages) {
   const browser = await launch();
   const { server, origin, port } = await startServer(pages);
+  // The same server under another name: a second origin for frames.
+  const otherOrigin = `http://localhost:${port}`;
   const contexts = [];
 
   // A fresh context per page, so no test sees another's documents or locks.
@@ -68,7 +71,8 @@ async function startHarness(pages) {
   async function openPage(pathname, { ipc = true, beforeScripts = [], pageScript = true } = {}) {
     const context = await browser.newContext();
     contexts.push(context);
-    await context.route((url) => !url.href.startsWith(origin + '/'), (route) => route.abort());
+    await context.route((url) => !url.href.startsWith(origin + '/') && !url.href.startsWith(otherOrigin + '/'),
+      (route) => route.abort());
     if (ipc) {
       await context.addInitScript(IPC_STAND_IN);
     }
@@ -97,7 +101,25 @@ async function startHarness(pages) {
     await new Promise((resolve) => server.close(resolve));
   }
 
-  return { origin, port, openPage, closePages, close };
+  return { origin, otherOrigin, port, openPage, closePages, close };
 }
 
-module.exports = { PAGE_SCRIPT, html, startHarness };
+// Animation-frame callbacks of a chain run for about `ms` milliseconds in a
+// page or frame.
+function countAnimationFrames(target, ms) {
+  return target.evaluate((duration) => new Promise((resolve) => {
+    let frames = 0;
+    const start = performance.now();
+    const tick = () => {
+      frames += 1;
+      if (performance.now() - start < duration) {
+        requestAnimationFrame(tick);
+      } else {
+        resolve(frames);
+      }
+    };
+    requestAnimationFrame(tick);
+  }), ms);
+}
+
+module.exports = { PAGE_SCRIPT, countAnimationFrames, html, startHarness };

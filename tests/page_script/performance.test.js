@@ -4,7 +4,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { PAGE_SCRIPT, html, startHarness } = require('./harness');
+const { PAGE_SCRIPT, countAnimationFrames, html, startHarness } = require('./harness');
 
 // Iframe addresses stay on the local server; only their text carries the
 // players' patterns.
@@ -31,21 +31,9 @@ test.after(async () => {
 });
 
 // Counts the animation-frame callbacks of a chain run for about two seconds.
-function countFramesFor(page, mode) {
-  return page.evaluate((perfMode) => new Promise((resolve) => {
-    window.__brindovaSetPerf(perfMode, false);
-    let frames = 0;
-    const start = performance.now();
-    const tick = () => {
-      frames += 1;
-      if (performance.now() - start < 2000) {
-        requestAnimationFrame(tick);
-      } else {
-        resolve(frames);
-      }
-    };
-    requestAnimationFrame(tick);
-  }), mode);
+async function countFramesFor(page, mode) {
+  await page.evaluate((perfMode) => window.__brindovaSetPerf(perfMode, false), mode);
+  return countAnimationFrames(page, 2000);
 }
 
 test('animation frames per mode, measured over two seconds', async () => {

@@ -29,7 +29,9 @@ window.ipc.postMessage('page:' + typeof window.ipc + ':' + Object.isFrozen(windo
 try { window.ipc = null; } catch (e) {}
 window.ipc.postMessage('still:' + typeof window.ipc.postMessage);
 window.ipc.postMessage({ not: 'text' });
-addEventListener('message', (e) => { if (e.data === 'frame-ran') window.ipc.postMessage('frame-done'); });
+addEventListener('message', (e) => {
+  if (String(e.data).startsWith('frame-ran')) window.ipc.postMessage('frame-done:' + e.data);
+});
 </script>
 <iframe src=")" + server_.url("/frame.html", "localhost") + R"("></iframe></body>)");
     server_.set_page("/frame.html", R"(<script>
@@ -37,12 +39,12 @@ const handler = window.webkit && window.webkit.messageHandlers && window.webkit.
 if (handler) handler.postMessage('leak-handler');
 if (window.ipc) window.ipc.postMessage('leak-ipc');
 try { parent.ipc.postMessage('leak-parent'); } catch (e) {}
-top.postMessage('frame-ran', '*');
+top.postMessage('frame-ran:' + window.__scriptRan, '*');
 </script>)");
     const std::string url = server_.url("/top.html");
     create_browser(url, LogicalBounds{20, 40, 400, 300}, "profile",
-                   "window.ipc.postMessage('script:' + location.pathname);");
-    driver_.wait_for("frame ran", [this] { return has_message("frame-done") && finished_loads() >= 1; });
+                   "window.__scriptRan = 'yes'; if (window.ipc) window.ipc.postMessage('script:' + location.pathname);");
+    driver_.wait_for("frame ran", [this] { return has_message_starting("frame-done") && finished_loads() >= 1; });
     driver_.wait_for("page shown at its place", [this] { return window_shows(220, 190, 0xE53935u); });
     driver_.step("window.open and a target=_blank link", [this] {
         ASSERT_TRUE(browsers_[0]
@@ -58,7 +60,8 @@ top.postMessage('frame-ran', '*');
     EXPECT_TRUE(has_message("page:object:true"));
     EXPECT_TRUE(has_message("still:function"));
     EXPECT_FALSE(has_message_starting("leak"));
-    EXPECT_FALSE(has_message("script:/frame.html")) << "page script is for the top frame only";
+    EXPECT_TRUE(has_message("frame-done:frame-ran:yes")) << "the page script runs in frames too";
+    EXPECT_FALSE(has_message("script:/frame.html")) << "the bridge is for the top frame only";
     EXPECT_EQ(messages_.size(), 4u) << "non-text messages are not delivered";
 
     ASSERT_FALSE(navigations_.empty());

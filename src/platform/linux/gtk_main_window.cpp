@@ -103,6 +103,8 @@ void GtkMainWindow::build(const WindowAttributes& attributes) {
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_change), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
+    // Connected before any browser view exists, so that it runs before the
+    // engine's own handler on this window (see on_window_state).
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(drawing_area_, "focus-in-event", G_CALLBACK(on_area_focus_change), this);
     g_signal_connect(drawing_area_, "focus-out-event", G_CALLBACK(on_area_focus_change), this);
@@ -477,6 +479,14 @@ gboolean GtkMainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, 
         }
     } catch (...) {
     }
+    // WebKit marks every page of a minimised window hidden: no animation
+    // frames at all and timers about once a second, which stops the games.
+    // The slots' own modes already choose how fast each page runs, so the
+    // handlers after this one (WebKit's among them) never see the window
+    // minimised; its real state stays in minimised_ and in its GdkWindow.
+    event->changed_mask = static_cast<GdkWindowState>(event->changed_mask & ~GDK_WINDOW_STATE_ICONIFIED);
+    event->new_window_state =
+        static_cast<GdkWindowState>(event->new_window_state & ~GDK_WINDOW_STATE_ICONIFIED);
     return FALSE;
 }
 

@@ -4,10 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/linux/gtk_main_window.h"
 #include "platform/linux/posix_usable_folder.h"
 #include "platform/linux/webkit_bridge_scripts.h"
+#include "platform/linux/webkit_error_page.h"
 
 namespace brindova::platform::linux_gtk {
 namespace {
@@ -136,6 +138,8 @@ private:
     void on_load_changed(WebKitLoadEvent event);
 
     static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
+    static gboolean load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                                gpointer self) noexcept;
     static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                   WebKitPolicyDecisionType type, gpointer self) noexcept;
     static GtkWidget* create_window(WebKitWebView*, WebKitNavigationAction* action, gpointer self) noexcept;
@@ -151,20 +155,44 @@ private:
     bool allow_clipboard_read_;
     bool committed_ = false;
     bool focus_on_commit_ = false;
+    // The address whose error page is loading, until that page commits.
+    std::string error_page_address_;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_manager_ = nullptr;
 };
 
-void add_user_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
+void add_user_script(WebKitUserContentManager* manager, const std::string& source, const char* world,
+                     WebKitUserContentInjectedFrames frames) {
     WebKitUserScript* script =
         world == nullptr
-            ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-            : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            ? webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                     nullptr, nullptr)
+            : webkit_user_script_new_for_world(source.c_str(), frames,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
                                                nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
+}
+
+// WebKit slows the timers of a page it considers hidden to about one a
+// second; the slots' page script chooses each page's pace instead.
+void keep_hidden_pages_timers(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) == "HiddenPageDOMTimerThrottling") {
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+        }
+    }
+    webkit_feature_list_unref(features);
+}
+
+// Loads that were stopped or turned into something else are not failures
+// the player needs to read about.
+bool is_interrupted_load(const GError* error) {
+    return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+           g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+           g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
 }
 
 bool wants_autoplay(const BrowserSetup& setup) {
@@ -183,15 +211,21 @@ Status WebKitBrowser::build(WebKitBrowserContext& context, const BrowserSetup& s
         return make_error("WebKit refused the message handler");
     }
     g_signal_connect(content_manager_, "script-message-received::ipc", G_CALLBACK(script_message), this);
-    add_user_script(content_manager_, isolated_world_bridge_script(), kIpcWorldName);
-    add_user_script(content_manager_, page_world_bridge_script(), nullptr);
-    if (!setup.page_script.empty()) add_user_script(content_manager_, setup.page_script, nullptr);
+    // The bridge is for the top document only; the page script runs in every
+    // frame and passes the program's calls on to the frames itself.
+    add_user_script(content_manager_, isolated_world_bridge_script(), kIpcWorldName,
+                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    add_user_script(content_manager_, page_world_bridge_script(), nullptr, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    if (!setup.page_script.empty()) {
+        add_user_script(content_manager_, setup.page_script, nullptr, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    }
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_media_playback_requires_user_gesture(settings, wants_autoplay(setup) ? FALSE : TRUE);
+    keep_hidden_pages_timers(settings);
     if (policy.acceleration_off) {
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
@@ -211,6 +245,7 @@ Status WebKitBrowser::build(WebKitBrowserContext& context, const BrowserSetup& s
     webkit_web_view_set_background_color(view_, &background);
 
     g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(load_failed), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(create_window), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(permission_request), this);
@@ -246,6 +281,7 @@ void WebKitBrowser::on_load_changed(WebKitLoadEvent event) {
             }
             break;
         case WEBKIT_LOAD_COMMITTED:
+            error_page_address_.clear();
             if (!committed_) {
                 committed_ = true;
                 gtk_widget_show(GTK_WIDGET(view_));
@@ -255,9 +291,13 @@ void WebKitBrowser::on_load_changed(WebKitLoadEvent event) {
             }
             if (callbacks_.on_page_load) callbacks_.on_page_load(PageLoadKind::Started, current_uri(view_));
             break;
-        case WEBKIT_LOAD_FINISHED:
-            if (callbacks_.on_page_load) callbacks_.on_page_load(PageLoadKind::Finished, current_uri(view_));
+        case WEBKIT_LOAD_FINISHED: {
+            // A first load that failed before committing leaves the view
+            // without an address: no page finished, its error page follows.
+            const std::string uri = current_uri(view_);
+            if (!uri.empty() && callbacks_.on_page_load) callbacks_.on_page_load(PageLoadKind::Finished, uri);
             break;
+        }
     }
 }
 
@@ -265,6 +305,24 @@ void WebKitBrowser::load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
     try {
         static_cast<WebKitBrowser*>(self)->on_load_changed(event);
     } catch (...) {
+    }
+}
+
+gboolean WebKitBrowser::load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                                    gpointer self) noexcept {
+    if (error == nullptr || is_interrupted_load(error)) return FALSE;
+    try {
+        auto* browser = static_cast<WebKitBrowser*>(self);
+        const std::string address = failing_uri != nullptr ? failing_uri : "";
+        // The error page itself failed: the engine's own page takes over.
+        if (std::exchange(browser->error_page_address_, {}) == address) return FALSE;
+        const std::string page = load_error_page(address, error->message != nullptr ? error->message : "");
+        browser->error_page_address_ = address;
+        // Shown as the failing address, so that reloading tries it again.
+        webkit_web_view_load_alternate_html(view, page.c_str(), failing_uri, nullptr);
+        return TRUE;
+    } catch (...) {
+        return FALSE;
     }
 }
 
