@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <system_error>
 
 #include "updater/update_install.h"
 #include "updater_test_support.h"
@@ -38,6 +40,25 @@ std::string new_program(const std::filesystem::path& dir) {
     return "#!/bin/sh\necho new >> '" + dir.string() + "/starts'\n";
 }
 
+// Whether the shell running `script` has a `sleep` child: the script has
+// tried once, found the program still running, and waits for its next try.
+bool script_sleeps_between_tries(const std::filesystem::path& script) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        // "pid (comm) state ppid ..."
+        const std::string stat = read_file(entry->path() / "stat");
+        const std::size_t comm_end = stat.rfind(')');
+        if (comm_end == std::string::npos || stat.find("(sleep)") == std::string::npos) continue;
+        std::istringstream rest(stat.substr(comm_end + 1));
+        std::string state;
+        std::string parent;
+        rest >> state >> parent;
+        if (read_file("/proc/" + parent + "/cmdline").find(script.string()) != std::string::npos) return true;
+    }
+    return false;
+}
+
 TEST(ApplyScriptRun, RunningProgramIsReplacedAfterItExitsAndStartedAgain) {
     TestHttpsServer server;
     ASSERT_TRUE(server.started());
@@ -67,8 +88,10 @@ TEST(ApplyScriptRun, RunningProgramIsReplacedAfterItExitsAndStartedAgain) {
     ASSERT_TRUE(installed) << installed.error().message;
     EXPECT_TRUE(std::filesystem::exists(temp.path() / "brindova_update" / "apply_update.sh"));
 
-    // While the program runs its file stays as it is.
-    std::this_thread::sleep_for(1500ms);
+    // While the program runs, the script waits and the file stays as it is.
+    ASSERT_TRUE(wait_until(
+        [&] { return script_sleeps_between_tries(temp.path() / "brindova_update" / "apply_update.sh"); }, 15s))
+        << "the apply script never waited for the running program";
     EXPECT_EQ(read_file(executable), old_program(marks));
     EXPECT_EQ(read_file(marks / "starts"), "old\n");
 

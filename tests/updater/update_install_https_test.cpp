@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -196,22 +196,24 @@ namespace brindova::updater {
 namespace {
 
 TEST(InstallWorker, ReportsOnceFromItsOwnThread) {
+    const testing::RefusingPort refusing;
     std::mutex mutex;
-    std::condition_variable changed;
     std::vector<UpdateInstallReport> reports;
     std::thread::id reporter;
-    spawn_update_install({"0.2.0", "http://127.0.0.1:1/brindova-0.2.0-linux-x86_64.zip"},
-                         [&](UpdateInstallReport report) {
+    // Only the worker's copy of the callback holds this; once it is gone the
+    // worker has let go of the callback and cannot report again.
+    auto held_by_worker = std::make_shared<int>(0);
+    const std::weak_ptr<int> worker_holds = held_by_worker;
+    spawn_update_install({"0.2.0", "http://127.0.0.1:" + std::to_string(refusing.port()) +
+                                       "/brindova-0.2.0-linux-x86_64.zip"},
+                         [&, token = std::move(held_by_worker)](UpdateInstallReport report) {
                              std::lock_guard lock(mutex);
                              reports.push_back(std::move(report));
                              reporter = std::this_thread::get_id();
-                             changed.notify_all();
                          });
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return !reports.empty(); }));
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // room for a second report
-    lock.lock();
+    ASSERT_TRUE(testing::wait_until([&] { return worker_holds.expired(); }, std::chrono::seconds(30)))
+        << "the install worker did not end";
+    std::lock_guard lock(mutex);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reporter, std::this_thread::get_id());
     const auto* failed = std::get_if<InstallFailed>(&reports[0]);

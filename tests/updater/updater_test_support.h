@@ -54,6 +54,22 @@ bool wait_until(Predicate done, std::chrono::milliseconds limit) {
     return true;
 }
 
+// A TCP port on 127.0.0.1 that refuses every connection: a socket bound to it
+// and never listening, so no other process can take the port meanwhile.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
 // https_test_server.py on 127.0.0.1 with a port chosen by the system. It
 // lives until this test process ends.
 class TestHttpsServer {
