@@ -1,8 +1,13 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "backend_fixture.h"
 #include "screen.h"
@@ -11,6 +16,12 @@ using namespace brindova::platform;
 using namespace std::chrono_literals;
 
 namespace {
+
+bool file_contains(const std::filesystem::path& path, const std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(text) != std::string::npos;
+}
 
 int parse_tick(const std::string& message) {
     // "tick:<frames>:<visibility>"
@@ -52,7 +63,11 @@ top.postMessage('frame-ran:' + window.__scriptRan, '*');
                                           "document.getElementById('blank').click();")
                         .ok());
     }, [this] { return new_windows_.size() >= 2; });
-    driver_.pause(300ms);
+    // The page answers only once it is past both requests; a window of the
+    // engine's own would have been made by then.
+    driver_.step("a round trip through the page",
+                 [this] { ASSERT_TRUE(browsers_[0]->evaluate_script("window.ipc.postMessage('after-popups');").ok()); },
+                 [this] { return has_message("after-popups"); });
     run();
 
     ASSERT_FALSE(messages_.empty());
@@ -62,7 +77,7 @@ top.postMessage('frame-ran:' + window.__scriptRan, '*');
     EXPECT_FALSE(has_message_starting("leak"));
     EXPECT_TRUE(has_message("frame-done:frame-ran:yes")) << "the page script runs in frames too";
     EXPECT_FALSE(has_message("script:/frame.html")) << "the bridge is for the top frame only";
-    EXPECT_EQ(messages_.size(), 4u) << "non-text messages are not delivered";
+    EXPECT_EQ(messages_.size(), 5u) << "non-text messages are not delivered (the fifth is the round trip's)";
 
     ASSERT_FALSE(navigations_.empty());
     EXPECT_EQ(navigations_.front(), url);
@@ -94,7 +109,8 @@ setInterval(() => window.ipc.postMessage('tick:' + frames + ':' + document.visib
         ASSERT_TRUE(browsers_[0]->set_visible(false).ok());
         ticks_when_hidden = messages_.size();
     }, [this] { return !window_shows(150, 100, 0x43A047u); }, 3s);
-    driver_.pause(1500ms);
+    // Six more ticks (a second and a half at the page's pace) while hidden.
+    driver_.wait_for("ticks while hidden", [&] { return messages_.size() >= ticks_when_hidden + 7; });
     int frames_hidden_start = 0;
     int frames_hidden_end = 0;
     std::string last_hidden_tick;
@@ -111,9 +127,14 @@ setInterval(() => window.ipc.postMessage('tick:' + frames + ':' + document.visib
 }
 
 TEST_F(BrowserTest, ZoomAndBoundsReachThePageAndNeitherCtrlWheelNorKeysZoom) {
+    // "q" is answered two frames after it arrives: by then every key and
+    // wheel step sent before it has been handled and any zoom laid out.
     server_.set_page("/size.html", R"(<body><script>
 const report = () => window.ipc.postMessage('w:' + innerWidth);
 addEventListener('resize', report); report();
+addEventListener('keydown', (event) => {
+  if (event.key === 'q') requestAnimationFrame(() => requestAnimationFrame(() => window.ipc.postMessage('key:q')));
+});
 </script></body>)");
     create_browser(server_.url("/size.html"), LogicalBounds{10, 10, 400, 300});
     driver_.wait_for("first width", [this] { return has_message("w:400"); });
@@ -121,9 +142,13 @@ addEventListener('resize', report); report();
                  [this] { return has_message("w:600"); });
     driver_.step("zoom", [this] { ASSERT_TRUE(browsers_[0]->set_zoom(0.5).ok()); },
                  [this] { return has_message("w:1200"); });
-    std::size_t before_wheel = 0;
+    const auto widths_reported = [this] {
+        return std::count_if(messages_.begin(), messages_.end(),
+                             [](const std::string& message) { return message.starts_with("w:"); });
+    };
+    std::ptrdiff_t before_wheel = 0;
     driver_.step("ctrl+wheel and zoom keys over the page", [&] {
-        before_wheel = messages_.size();
+        before_wheel = widths_reported();
         auto origin = toplevel_origin(title_);
         ASSERT_TRUE(origin);
         ASSERT_TRUE(browsers_[0]->focus().ok());
@@ -131,11 +156,10 @@ addEventListener('resize', report); report();
                                 std::to_string(origin->second + 100) +
                                 " keydown ctrl click 4 click 4 keyup ctrl"));
         ASSERT_TRUE(run_command("xdotool search --name " + title_ +
-                                " windowfocus --sync key ctrl+plus ctrl+minus ctrl+0"));
-    }, nullptr);
-    driver_.pause(700ms);
+                                " windowfocus --sync key ctrl+plus ctrl+minus ctrl+0 q"));
+    }, [this] { return has_message("key:q"); });
     run();
-    EXPECT_EQ(messages_.size(), before_wheel) << "the page was zoomed: " << messages_.back();
+    EXPECT_EQ(widths_reported(), before_wheel) << "the page was zoomed: " << messages_.back();
     const brindova::Status memory_target = browsers_[0]->set_memory_target(MemoryTarget::Low);
     ASSERT_FALSE(memory_target.ok());
     EXPECT_EQ(memory_target.error().kind, brindova::ErrorKind::Unsupported);
@@ -149,12 +173,14 @@ window.ipc.postMessage('set');
     server_.set_page("/read.html", R"(<script>window.ipc.postMessage('cookie:' + document.cookie);</script>)");
     create_browser(server_.url("/set.html"), LogicalBounds{0, 0, 200, 200});
     driver_.wait_for("cookie set", [this] { return has_message("set") && finished_loads() >= 1; });
-    driver_.pause(500ms);
+    // The profile keeps its cookies in an SQLite file, written as they change.
+    driver_.wait_for("cookie stored in the profile", [this] {
+        return file_contains(temp_ / "profile" / "cookies.sqlite", "kept");
+    });
     driver_.step("profile closed", [this] {
         browsers_.clear();
         contexts_.clear();
     }, nullptr);
-    driver_.pause(1000ms);
     create_browser(server_.url("/read.html"), LogicalBounds{0, 0, 200, 200});
     driver_.wait_for("cookie read", [this] { return has_message_starting("cookie:"); });
     run();

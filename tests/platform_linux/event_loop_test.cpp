@@ -18,12 +18,15 @@ TEST_F(EventLoopTest, ResumesOnceCoalescesRedrawsAndTakesWakesFromOtherThreads) 
         window_->request_redraw();
         window_->request_redraw();
     }, [this] { return !driver_.events_of<RedrawRequested>().empty(); });
-    driver_.pause(200ms);
+    // Redraws come in order: a stray second one for the first three requests
+    // would arrive before the one a later request brings.
+    driver_.step("one more redraw request", [this] { window_->request_redraw(); },
+                 [this] { return driver_.events_of<RedrawRequested>().size() >= 2; });
     driver_.step("wake from a thread", [waker] { std::thread([waker] { EXPECT_TRUE(waker->wake()); }).join(); },
                  [this] { return driver_.user_wakes >= 1; });
     run();
     EXPECT_EQ(driver_.resumed_count, 1);
-    EXPECT_EQ(driver_.events_of<RedrawRequested>().size(), 1u);
+    EXPECT_EQ(driver_.events_of<RedrawRequested>().size(), 2u) << "three requests in a row give one redraw";
     EXPECT_FALSE(waker->wake()) << "a loop that ended must refuse wakes";
 }
 
@@ -90,11 +93,18 @@ TEST_F(EventLoopTest, WindowShowsPresentedPixelsAndRepaintsOnlyTheDamage) {
         const PixelRect damaged[] = {{0, 0, 50, 50}};
         ASSERT_TRUE(surface->present(damaged).ok());
     }, [&] { return screen_pixel(origin.first + 10, origin.second + 10) == 0x10E020u; });
-    driver_.pause(200ms);
+    // Presents are shown in order: once a later one is on screen, a repaint
+    // of more than the square would have been too.
+    driver_.step("present a second damaged square", [&] {
+        std::fill(surface->pixels().begin(), surface->pixels().end(), 0xFFE02020u);
+        const PixelRect damaged[] = {{200, 200, 20, 20}};
+        ASSERT_TRUE(surface->present(damaged).ok());
+    }, [&] { return screen_pixel(origin.first + 210, origin.second + 210) == 0xE02020u; });
     run();
     EXPECT_EQ(window_ ? window_->inner_size() : PhysicalSize{}, (PhysicalSize{1366, 820}));
     // Outside the damage the window keeps what was presented before.
     EXPECT_EQ(screen_pixel(origin.first + 100, origin.second + 100), 0x3060C0u);
+    EXPECT_EQ(screen_pixel(origin.first + 10, origin.second + 10), 0x10E020u);
 }
 
 // Without a window manager, a toplevel that someone else unmaps is what GDK

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "backend_fixture.h"
+#include "private_display.h"
 #include "screen.h"
 
 using namespace brindova::platform;
@@ -21,7 +22,19 @@ std::size_t presses_of(const LoopDriver& driver, Key key) {
 
 }  // namespace
 
-using KeyboardTest = BackendFixture;
+// Keyboard focus and the keyboard layout belong to the whole display, so
+// these tests run on an X server of their own: switching its layout cannot
+// leave another test typing on it.
+class KeyboardTest : public BackendFixture {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(display_.name().empty()) << "no private X server: " << display_.why();
+        ::setenv("DISPLAY", display_.name().c_str(), 1);
+        BackendFixture::SetUp();
+    }
+
+    PrivateDisplay display_;
+};
 
 TEST_F(KeyboardTest, EachKeyReachesTheWindowOnceAndKeysThePageTakesNotAtAll) {
     server_.set_page("/keys.html", R"(<body style="margin:0;background:#1e88e5"><script>
@@ -57,7 +70,12 @@ addEventListener('keydown', (event) => {
     }, [&] { return !driver_.events_of<MouseInput>().empty(); });
     driver_.step("next key for the window", [&] { ASSERT_TRUE(xdotool("key z")); },
                  [&] { return presses_of(driver_, Key::Z) == 1; });
-    driver_.pause(400ms);
+    // The page handles keys in order: once it has seen "q", a "z" that went
+    // to it would have been reported.
+    driver_.step("a last key for the page", [&] {
+        ASSERT_TRUE(browsers_[0]->focus().ok());
+        ASSERT_TRUE(xdotool("key q"));
+    }, [&] { return has_message("page-key:q"); });
     run();
 
     EXPECT_EQ(presses_of(driver_, Key::X), 1u);
@@ -96,8 +114,10 @@ TEST_F(KeyboardTest, APageTakingTheKeyboardIsTheInterfaceLosingIt) {
     std::size_t gains_before = 0;
     driver_.step("window focused", [&] {
         ASSERT_TRUE(run_command("xdotool search --name " + title_ + " windowfocus --sync"));
-    }, nullptr);
-    driver_.pause(300ms);
+    }, [&] {
+        const auto all = driver_.events_of<Focused>();
+        return !all.empty() && all.back().focused;
+    });
     driver_.step("page takes the keyboard", [&] {
         losses_before = focus_events(false);
         ASSERT_TRUE(browsers_[0]->focus().ok());
