@@ -57,10 +57,16 @@ private:
 
 // [SECTION] Size limits
 //
-// The library collects a whole string before it reports it and counts no
-// depth, so the limits are kept on the characters it consumes: once one is
-// passed the input ends there for the library, which then fails inside the
-// unfinished value, and the reader reports the limit instead.
+// The library collects a whole string or number before it reports it, keeps
+// every character it read since the last one started (white space, brackets
+// and literals included) and counts no depth. So the limits are kept on the
+// characters it consumes: once one is passed the input ends there for the
+// library, which then fails inside the unfinished value, and the reader
+// reports the limit instead.
+
+// Characters in a row that are neither in a string nor in a number; JSON
+// written by anyone but an attacker has far fewer.
+constexpr std::size_t MAX_RUN_WITHOUT_VALUE = 1024 * 1024;
 
 class SizeGuard {
 public:
@@ -72,6 +78,7 @@ public:
                 escaped_ = true;
             } else if (c == '"') {
                 in_string_ = false;
+                previous_ = c;
                 return;
             }
             if (++string_bytes_ > MAX_STRING_BYTES) {
@@ -79,7 +86,11 @@ public:
             }
             return;
         }
-        if (is_number_character(c)) {
+        const bool after_letter = previous_ >= 'a' && previous_ <= 'z';
+        previous_ = c;
+        // An "e" after a letter belongs to a literal (true, false).
+        if (is_number_character(c) && !(c == 'e' && after_letter)) {
+            other_bytes_ = 0;
             if (++number_bytes_ > MAX_STRING_BYTES) {
                 exceeded_ = "a number is longer than " + std::to_string(MAX_STRING_BYTES) + " bytes";
             }
@@ -87,9 +98,16 @@ public:
         }
         number_bytes_ = 0;
         if (c == '"') {
+            other_bytes_ = 0;
             in_string_ = true;
             string_bytes_ = 0;
-        } else if (c == '[' || c == '{') {
+            return;
+        }
+        if (++other_bytes_ > MAX_RUN_WITHOUT_VALUE) {
+            exceeded_ = "more than " + std::to_string(MAX_RUN_WITHOUT_VALUE) +
+                        " bytes of white space, brackets and literals in a row";
+        }
+        if (c == '[' || c == '{') {
             if (++depth_ > MAX_NESTING_DEPTH) {
                 exceeded_ = "nested deeper than " + std::to_string(MAX_NESTING_DEPTH) + " levels";
             }
@@ -107,8 +125,10 @@ private:
 
     bool in_string_ = false;
     bool escaped_ = false;
+    char previous_ = '\0';
     std::size_t string_bytes_ = 0;
     std::size_t number_bytes_ = 0;
+    std::size_t other_bytes_ = 0;
     std::size_t depth_ = 0;
     std::optional<std::string> exceeded_;
 };
@@ -139,26 +159,30 @@ private:
     SizeGuard guard_;
 };
 
+// Reads the stream's buffer directly: the stream's own peek and get set up a
+// sentry for every character, which costs more than the whole lexer. A
+// buffer that throws ends the input and counts as a failed read, as the
+// stream would have recorded it.
 class StreamSource {
 public:
-    explicit StreamSource(std::istream& in) : in_(in) {}
-    bool at_end() {
-        return guard_.exceeded() || (ahead_.empty() && in_.peek() == std::istream::traits_type::eof());
-    }
-    char peek() { return ahead_.empty() ? std::istream::traits_type::to_char_type(in_.peek()) : ahead_.front(); }
+    using Traits = std::istream::traits_type;
+
+    explicit StreamSource(std::istream& in) : in_(in), buffer_(in.good() ? in.rdbuf() : nullptr) {}
+    bool at_end() { return guard_.exceeded() || (ahead_.empty() && next() == Traits::eof()); }
+    char peek() { return ahead_.empty() ? Traits::to_char_type(next()) : ahead_.front(); }
     std::optional<char> peek_ahead(std::size_t offset) {
         if (offset > MAX_STRING_BYTES) return std::nullopt;
         while (ahead_.size() <= offset) {
-            const auto c = in_.get();
-            if (c == std::istream::traits_type::eof()) return std::nullopt;
-            ahead_.push_back(std::istream::traits_type::to_char_type(c));
+            const auto c = take();
+            if (c == Traits::eof()) return std::nullopt;
+            ahead_.push_back(Traits::to_char_type(c));
         }
         return ahead_[offset];
     }
     void advance() {
         char c = '\0';
         if (ahead_.empty()) {
-            c = std::istream::traits_type::to_char_type(in_.get());
+            c = Traits::to_char_type(take());
         } else {
             c = ahead_.front();
             ahead_.pop_front();
@@ -166,12 +190,29 @@ public:
         guard_.consume(c);
         tracker_.consume(c);
     }
-    bool failed() const { return in_.bad(); }
+    bool failed() const { return failed_ || in_.bad(); }
     const PositionTracker& tracker() const { return tracker_; }
     const SizeGuard& guard() const { return guard_; }
 
 private:
+    Traits::int_type next() { return read([](std::streambuf& buffer) { return buffer.sgetc(); }); }
+    Traits::int_type take() { return read([](std::streambuf& buffer) { return buffer.sbumpc(); }); }
+
+    template <class Read>
+    Traits::int_type read(Read from) {
+        if (buffer_ == nullptr || failed_) return Traits::eof();
+        try {
+            return from(*buffer_);
+        } catch (...) {
+            failed_ = true;
+            in_.setstate(std::ios::badbit);
+            return Traits::eof();
+        }
+    }
+
     std::istream& in_;
+    std::streambuf* buffer_;
+    bool failed_ = false;
     std::deque<char> ahead_;  // read from the stream, not yet handed to the lexer
     PositionTracker tracker_;
     SizeGuard guard_;

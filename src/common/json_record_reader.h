@@ -17,9 +17,10 @@
 //     the nearest float);
 //   - text must be UTF-8; a byte-order mark, comments, trailing commas and
 //     anything but JSON white space after the value are errors;
-//   - arrays and objects nest at most MAX_NESTING_DEPTH deep and a string or
-//     key is at most MAX_STRING_BYTES long as written, so a hostile text
-//     cannot make the reader hold more than that.
+//   - arrays and objects nest at most MAX_NESTING_DEPTH deep, a string, key
+//     or number is at most MAX_STRING_BYTES long as written, and white space,
+//     brackets and literals run at most as long between them, so a hostile
+//     text cannot make the reader hold much more than that.
 // Every error names its line and column, e.g.
 //   invalid type: string "x", expected struct GiteaRelease at line 1 column 5
 //
@@ -63,7 +64,7 @@
 namespace brindova::json {
 
 inline constexpr std::size_t MAX_NESTING_DEPTH = 64;
-inline constexpr std::size_t MAX_STRING_BYTES = 8 * 1024 * 1024;
+inline constexpr std::size_t MAX_STRING_BYTES = 1024 * 1024;
 
 enum class Presence { Defaulted, Required };
 
@@ -246,6 +247,37 @@ Result<std::vector<T>> read_sequence_from(Input& input, const Record<T>& element
     return target;
 }
 
+// Storage of a sequence whose elements are handed over one by one: an element
+// is complete once the next one starts, or once the text has been read.
+template <class T>
+struct EachSink {
+    const std::function<void(T&&)>& take;
+    T element{};
+    bool holding = false;
+
+    void hand_over() {
+        if (!holding) return;
+        holding = false;
+        take(std::move(element));
+    }
+};
+
+template <class T>
+ValueSchema each_schema(std::shared_ptr<const RecordSchema> element) {
+    ValueSchema value;
+    value.kind = ValueKind::Sequence;
+    value.record = std::move(element);
+    value.clear_sequence = [](void* sink) { static_cast<EachSink<T>*>(sink)->holding = false; };
+    value.sequence_element = [](void* sink, std::size_t) -> void* {
+        auto& each = *static_cast<EachSink<T>*>(sink);
+        each.hand_over();
+        each.element = T{};
+        each.holding = true;
+        return &each.element;
+    };
+    return value;
+}
+
 }  // namespace detail
 
 // One record (object or array form) as the whole JSON text.
@@ -268,6 +300,18 @@ Result<std::vector<T>> read_sequence(std::string_view text, const Record<T>& ele
 template <class T>
 Result<std::vector<T>> read_sequence(std::istream& in, const Record<T>& element, Count count = {}) {
     return detail::read_sequence_from(in, element, count);
+}
+
+// A JSON array of records as the whole JSON text, read from the stream up to
+// its end without keeping the records: each is handed to `take` once it is
+// complete. On an error the records handed over so far belong to a text that
+// was refused.
+template <class T>
+Status read_each(std::istream& in, const Record<T>& element, const std::function<void(T&&)>& take) {
+    detail::EachSink<T> sink{take};
+    Status status = detail::read_value(in, detail::each_schema<T>(element.schema()), &sink);
+    if (status) sink.hand_over();
+    return status;
 }
 
 }  // namespace brindova::json

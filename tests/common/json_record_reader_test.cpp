@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <streambuf>
@@ -220,6 +221,23 @@ TEST(JsonRecordReader, RequiredMembersInBothForms) {
     }
 }
 
+// Each record is handed over once complete, never before its end has been
+// checked, and none is kept by the reader.
+TEST(JsonRecordReader, ReadEachHandsOverCompleteRecordsInOrder) {
+    std::vector<Release> taken;
+    const std::function<void(Release&&)> take = [&taken](Release&& release) { taken.push_back(std::move(release)); };
+    std::istringstream good(R"([{"tag":"a","draft":true,"assets":[["n","u"]]}, ["b", false]] )");
+    ASSERT_TRUE(json::read_each(good, release_record(), take).ok());
+    EXPECT_EQ(taken, (std::vector<Release>{{"a", true, {{"n", "u"}}}, {"b", false, {}}}));
+
+    taken.clear();
+    std::istringstream faulty(R"([["a", false], {"tag":"b"}])");
+    auto result = json::read_each(faulty, release_record(), take);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message, "missing field `draft` at line 1 column 26");
+    EXPECT_EQ(taken, (std::vector<Release>{{"a", false, {}}}));
+}
+
 TEST(JsonRecordReader, SequenceCountLimits) {
     EXPECT_TRUE(json::read_sequence(std::string_view("[]"), asset_record(), json::Count::at_most(1)).ok());
     EXPECT_TRUE(json::read_sequence(std::string_view(R"([["a","b"]])"), asset_record(), json::Count::at_most(1)).ok());
@@ -319,11 +337,20 @@ TEST(JsonRecordReader, NestingAndStringLengthAreLimited) {
         {"{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
          "nested deeper than 64 levels at line 1 column 70"},
         {"{\"x\": \"" + std::string(json::MAX_STRING_BYTES + 1, 'b') + "\"}",
-         "a string is longer than 8388608 bytes at line 1 column 8388616"},
+         "a string is longer than 1048576 bytes at line 1 column 1048584"},
         {"{\"" + std::string(json::MAX_STRING_BYTES + 100, 'k') + "\": 1}",
-         "a string is longer than 8388608 bytes at line 1 column 8388611"},
+         "a string is longer than 1048576 bytes at line 1 column 1048579"},
         {"{\"x\": 1" + std::string(json::MAX_STRING_BYTES, '0') + "}",
-         "a number is longer than 8388608 bytes at line 1 column 8388615"},
+         "a number is longer than 1048576 bytes at line 1 column 1048583"},
+        // What the library keeps between values is limited too.
+        {"{\"x\":" + std::string(1024 * 1024, ' ') + "1}",
+         "more than 1048576 bytes of white space, brackets and literals in a row at line 1 column 1048581"},
+        {"{\"x\": [" + [] {
+             std::string literals;
+             for (int i = 0; i < 220000; ++i) literals += "true,";
+             return literals;
+         }() + "1]}",
+         "more than 1048576 bytes of white space, brackets and literals in a row at line 1 column 1048581"},
     };
     for (const Case& c : cases) {
         auto result = json::read_record(c.text, settings_record());
