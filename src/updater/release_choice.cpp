@@ -27,8 +27,7 @@ std::string lower_for_ascii_match(std::string_view name) {
     return lowered;
 }
 
-std::optional<std::string> package_address(const GiteaRelease& release, std::string_view suffix) {
-    const std::string wanted = lower_for_ascii_match(suffix);
+std::optional<std::string> package_address(const GiteaRelease& release, std::string_view wanted) {
     std::optional<std::string> address;
     for (const GiteaAsset& asset : release.assets) {
         if (lower_for_ascii_match(asset.name).ends_with(wanted)) address = asset.browser_download_url;
@@ -38,23 +37,26 @@ std::optional<std::string> package_address(const GiteaRelease& release, std::str
 
 }  // namespace
 
+ReleaseChooser::ReleaseChooser(std::string_view asset_suffix)
+    : wanted_suffix_(lower_for_ascii_match(asset_suffix)), running_(parse_version(APP_VERSION)) {}
+
+void ReleaseChooser::consider(const GiteaRelease& release) {
+    if (release.draft || release.prerelease) return;
+    const std::optional<Version> version = parse_version(release.tag_name);
+    if (!version || (running_ && !is_newer(*version, *running_))) return;
+    std::optional<std::string> address = package_address(release, wanted_suffix_);
+    if (!address) return;
+    if (!best_version_ || is_newer(*version, *best_version_)) {
+        best_ = ReleaseInfo{version_text(*version), std::move(*address)};
+        best_version_ = version;
+    }
+}
+
 std::optional<ReleaseInfo> choose_release(const std::vector<GiteaRelease>& releases,
                                           std::string_view asset_suffix) {
-    const std::optional<Version> running = parse_version(APP_VERSION);
-    std::optional<ReleaseInfo> best;
-    std::optional<Version> best_version;
-    for (const GiteaRelease& release : releases) {
-        if (release.draft || release.prerelease) continue;
-        const std::optional<Version> version = parse_version(release.tag_name);
-        if (!version || (running && !is_newer(*version, *running))) continue;
-        std::optional<std::string> address = package_address(release, asset_suffix);
-        if (!address) continue;
-        if (!best_version || is_newer(*version, *best_version)) {
-            best = ReleaseInfo{version_text(*version), std::move(*address)};
-            best_version = version;
-        }
-    }
-    return best;
+    ReleaseChooser chooser(asset_suffix);
+    for (const GiteaRelease& release : releases) chooser.consider(release);
+    return chooser.best();
 }
 
 }  // namespace brindova::updater

@@ -16,14 +16,15 @@ json::Record<GiteaRelease> release_record() {
         .member("tag_name", &GiteaRelease::tag_name, json::Presence::Required)
         .member("draft", &GiteaRelease::draft, json::Presence::Required)
         .member("prerelease", &GiteaRelease::prerelease, json::Presence::Required)
-        .member("assets", &GiteaRelease::assets, asset_record());
+        .member("assets", &GiteaRelease::assets, asset_record(), json::Presence::Defaulted,
+                json::Count::at_most(MAX_ASSETS_PER_RELEASE));
 }
 
 }  // namespace
 
-Result<std::vector<GiteaRelease>> read_release_feed(std::istream& input) {
+Status read_release_feed(std::istream& input, const std::function<void(GiteaRelease&&)>& take) {
     static const json::Record<GiteaRelease> record = release_record();
-    return json::read_sequence(input, record);
+    return json::read_each(input, record, take);
 }
 
 }  // namespace brindova::updater

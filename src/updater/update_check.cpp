@@ -15,7 +15,7 @@ UpdateCheckReport check_for_update(const CheckSetup& setup) {
     if (!response) {
         return CheckFailed{"Falha ao consultar atualizações: " + response.error().message};
     }
-    HttpBodyStreambuf body(**response, RELEASE_FEED_BODY_LIMIT);
+    HttpBodyStreambuf body(**response, setup.body_limit);
     std::istream stream(&body);
     UpdateCheckReport report = report_for_feed(stream, setup.asset_suffix);
     // A body cut short by the network reads as truncated JSON; the transfer's
@@ -27,9 +27,11 @@ UpdateCheckReport check_for_update(const CheckSetup& setup) {
 }
 
 UpdateCheckReport report_for_feed(std::istream& body, std::string_view asset_suffix) {
-    auto releases = read_release_feed(body);
-    if (!releases) return CheckFailed{"Resposta inválida de releases: " + releases.error().message};
-    if (auto chosen = choose_release(*releases, asset_suffix)) return CheckAvailable{*chosen};
+    ReleaseChooser chooser(asset_suffix);
+    const Status read = read_release_feed(body, [&chooser](GiteaRelease&& release) { chooser.consider(release); });
+    // A fault anywhere rejects the whole feed, whatever was chosen before it.
+    if (!read) return CheckFailed{"Resposta inválida de releases: " + read.error().message};
+    if (const auto& chosen = chooser.best()) return CheckAvailable{*chosen};
     return CheckUpToDate{};
 }
 

@@ -30,6 +30,7 @@ struct CheckSetup {
     std::string feed_url = std::string(RELEASE_FEED_URL);
     std::string asset_suffix = std::string(platform::update_package().asset_suffix);
     std::uint64_t timeout_secs = UPDATE_CHECK_TIMEOUT_SECS;
+    std::uint64_t body_limit = RELEASE_FEED_BODY_LIMIT;
     // Tests only: trust this authority file instead of the system's roots.
     std::filesystem::path trusted_ca_file;
 };
