@@ -61,6 +61,14 @@ POPUP_PAGE = """<!doctype html><title>popup</title>
 setTimeout(() => { window.open('https://example.org/from-page?x=1'); }, 300);
 </script></body>"""
 
+FLOOD_PAGE = """<!doctype html><title>flood</title>
+<body style="margin:0;background:rgb(208,96,32)"><script>
+setTimeout(() => {
+  for (let i = 0; i < 500; i++) window.ipc.postMessage('open-external:https://example.org/flood/' + i);
+  for (let i = 0; i < 20; i++) window.open('https://example.org/window/' + i);
+}, 300);
+</script></body>"""
+
 MOVING_PAGE = """<!doctype html><title>moving</title>
 <body style="margin:0;background:rgb(208,208,32)"><script>
 setTimeout(() => { location.href = '/moved.html'; }, 200);
@@ -81,6 +89,7 @@ class PageServer:
             "/slot4.html": colour_page(PAGE_COLOURS[3], "four"),
             "/login.html": LOGIN_PAGE,
             "/popup.html": POPUP_PAGE,
+            "/flood.html": FLOOD_PAGE,
             "/moving.html": MOVING_PAGE,
             "/moved.html": colour_page(PAGE_COLOURS[2], "moved"),
         })
@@ -552,9 +561,9 @@ def scenario_saved_login(ctx):
     program.close()
 
 
-def scenario_popup_to_default_browser(ctx):
-    """window.open reaches the desktop's default-browser handler; no window opens."""
-    program, display = ctx.program, ctx.display
+def install_recording_opener(ctx):
+    """Makes a script that appends each address to opened.txt the desktop's
+    handler for http and https; returns the file's path."""
     opened = os.path.join(ctx.root, "opened.txt")
     opener = os.path.join(ctx.root, "opener.sh")
     with open(opener, "w") as script:
@@ -568,7 +577,13 @@ def scenario_popup_to_default_browser(ctx):
     with open(os.path.join(ctx.root, "config", "mimeapps.list"), "w") as mimeapps:
         mimeapps.write("[Default Applications]\nx-scheme-handler/http=brindova-test-opener.desktop\n"
                        "x-scheme-handler/https=brindova-test-opener.desktop\n")
+    return opened
 
+
+def scenario_popup_to_default_browser(ctx):
+    """window.open reaches the desktop's default-browser handler; no window opens."""
+    program, display = ctx.program, ctx.display
+    opened = install_recording_opener(ctx)
     urls = [ctx.server.url("/slot1.html"), ctx.server.url("/popup.html")] + \
         [ctx.server.url(f"/slot{i}.html") for i in (3, 4)]
     program.write_config(urls)
@@ -583,6 +598,49 @@ def scenario_popup_to_default_browser(ctx):
     after = display.visible_windows()
     if after - before:
         raise Failure(f"a window opened: {after - before}")
+    program.close()
+
+
+def thread_count(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("Threads:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def scenario_link_flood(ctx):
+    """A page that posts 500 links and calls window.open 20 times starts the
+    handler a bounded number of times, one at a time, without a thread per
+    link; the dropped links are told of on stderr."""
+    program = ctx.program
+    opened = install_recording_opener(ctx)
+    urls = [ctx.server.url("/flood.html")] + [ctx.server.url(f"/slot{i}.html") for i in (2, 3, 4)]
+    program.write_config(urls)
+    program.start()
+    pid = program.process.pid
+    most_threads = 0
+    end = time.time() + 8.0
+    while time.time() < end:
+        most_threads = max(most_threads, thread_count(pid))
+        time.sleep(0.02)
+    if not os.path.exists(opened):
+        raise Failure("no link reached the handler")
+    with open(opened) as recorded:
+        lines = recorded.read().split()
+    print(f"link flood: handler started {len(lines)} times, at most {most_threads} threads")
+    # The queue holds 8 while one opens; a handler that starts in a few
+    # milliseconds frees it a little during the burst.
+    if not 1 <= len(lines) <= 100:
+        raise Failure(f"the handler was started {len(lines)} times")
+    if not all(line.startswith("https://example.org/") for line in lines):
+        raise Failure(f"unexpected addresses: {lines[:5]}")
+    drops = [line for line in program.stderr_text().splitlines() if "Links externos demais" in line]
+    if not drops:
+        raise Failure("no line tells of the dropped links")
     program.close()
 
 
@@ -785,6 +843,7 @@ SCENARIOS = {
     "grid_and_shortcuts": scenario_grid_and_shortcuts,
     "saved_login": scenario_saved_login,
     "popup_to_default_browser": scenario_popup_to_default_browser,
+    "link_flood": scenario_link_flood,
     "close_saves_addresses": scenario_close_saves_addresses,
     "silent_page": scenario_silent_page,
     "unusable_profile_folder": scenario_unusable_profile_folder,
