@@ -31,6 +31,7 @@ void App::apply_slot_layout(std::size_t slot, const SlotLayout& layout) {
         webviews.release_slot_webview(slot);
         return;
     }
+    webviews.drop_webview_that_failed_to_start(slot, settings);
     if (!record.webview) {
         // A failure was reported by the creation; the next frame tries again.
         if (window) {

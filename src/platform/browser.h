@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,10 @@ public:
     virtual Status focus() = 0;
     // Hands the keyboard back to the window that holds the browser.
     virtual Status give_focus_to_parent() = 0;
+    // Why a browser that was created could not start after all (an engine
+    // that starts its page process later: the process ended before a first
+    // page showed); nothing while it runs. Such a browser is of no more use.
+    virtual std::optional<std::string> start_failure() const { return std::nullopt; }
 };
 
 }  // namespace brindova::platform

@@ -29,6 +29,14 @@ void report_creation_failure(std::uint64_t slot_id, const Error& error) {
 
 }  // namespace
 
+void WebViewManager::drop_webview_that_failed_to_start(std::size_t slot, const SlotConfig& settings) {
+    if (slot >= SLOT_COUNT || !slots[slot].webview) return;
+    std::optional<std::string> failure = slots[slot].webview->start_failure();
+    if (!failure) return;
+    report_creation_failure(settings.id, make_error(std::move(*failure)));
+    release_slot_webview(slot);
+}
+
 void WebViewManager::create_slot_webview(std::size_t slot, platform::Window& window,
                                          const SlotConfig& settings, LogicalRect place, bool visible,
                                          double zoom) {

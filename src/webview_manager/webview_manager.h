@@ -48,6 +48,9 @@ struct WebViewManager {
     // A failed call of the slot's browser goes to the standard error stream,
     // once per call and kind of error; the browser stays in use.
     void note_call(std::size_t slot, BrowserCallName call, const Status& status);
+    // A browser that failed to start after its creation is reported like a
+    // failed creation and released, so the slot is created again.
+    void drop_webview_that_failed_to_start(std::size_t slot, const SlotConfig& settings);
 
     // Gives the slot its browser, unless it has one: profile folder
     // data_dir/sessions/slot-{id}, the page script, the callbacks, then zoom,

@@ -1,4 +1,5 @@
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,4 +187,50 @@ window.ipc.postMessage('set');
     run();
     EXPECT_TRUE(has_message("cookie:kept=yes"));
     EXPECT_TRUE(std::filesystem::exists(temp_ / "profile" / "cookies.sqlite"));
+}
+
+namespace {
+
+// The engine's views inside the test's main window, in the order added.
+std::vector<WebKitWebView*> web_views(const std::string& title) {
+    std::vector<WebKitWebView*> views;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item != nullptr; item = item->next) {
+        const gchar* window_title = gtk_window_get_title(GTK_WINDOW(item->data));
+        if (window_title == nullptr || title != window_title) continue;
+        GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(item->data));
+        if (!GTK_IS_CONTAINER(overlay)) continue;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
+        for (GList* child = children; child != nullptr; child = child->next) {
+            if (WEBKIT_IS_WEB_VIEW(child->data)) views.push_back(WEBKIT_WEB_VIEW(child->data));
+        }
+        g_list_free(children);
+    }
+    g_list_free(toplevels);
+    return views;
+}
+
+}  // namespace
+
+TEST_F(BrowserTest, PageProcessEndingBeforeItsFirstPageIsAStartFailure) {
+    server_.set_silent("/never.html");
+    server_.set_page("/shown.html", R"(<body style="background:#1e88e5"><script>
+window.ipc.postMessage('shown');</script></body>)");
+    create_browser(server_.url("/never.html"), LogicalBounds{0, 0, 200, 200});
+    driver_.step("end the page process before a page shows", [this] {
+        ASSERT_EQ(web_views(title_).size(), 1u);
+        EXPECT_FALSE(browsers_[0]->start_failure());
+        webkit_web_view_terminate_web_process(web_views(title_)[0]);
+    }, [this] { return browsers_[0]->start_failure().has_value(); });
+    create_browser(server_.url("/shown.html"), LogicalBounds{200, 0, 200, 200});
+    driver_.wait_for("second page shown", [this] { return browsers_.size() == 2 && has_message("shown"); });
+    driver_.step("end the second page process after its page showed", [this] {
+        ASSERT_EQ(web_views(title_).size(), 2u);
+        webkit_web_view_terminate_web_process(web_views(title_)[1]);
+    }, nullptr);
+    driver_.pause(1000ms);
+    run();
+    ASSERT_EQ(browsers_.size(), 2u);
+    EXPECT_NE(browsers_[0]->start_failure().value_or("").find("before it showed a page"), std::string::npos);
+    EXPECT_FALSE(browsers_[1]->start_failure()) << "a page process ending later is no start failure";
 }

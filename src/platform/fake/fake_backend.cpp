@@ -64,6 +64,7 @@ public:
     Status evaluate_script(std::string_view script) override { return fake_->evaluate_script(script); }
     Status focus() override { return fake_->focus(); }
     Status give_focus_to_parent() override { return fake_->give_focus_to_parent(); }
+    std::optional<std::string> start_failure() const override { return fake_->start_failure(); }
     FakeBrowser& fake() { return *fake_; }
 
 private:

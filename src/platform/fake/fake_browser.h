@@ -123,6 +123,7 @@ public:
     Status evaluate_script(std::string_view script) override;
     Status focus() override;
     Status give_focus_to_parent() override;
+    std::optional<std::string> start_failure() const override { return start_failure_; }
 
     // --- What it was created with -------------------------------------------
     const BrowserSetup& setup() const { return setup_; }
@@ -145,6 +146,8 @@ public:
     // Every later call of this kind is recorded and then fails with `message`.
     void fail_calls(BrowserCallKind kind, std::string message, ErrorKind error_kind = ErrorKind::Other);
     void stop_failing(BrowserCallKind kind);
+    // From now on the browser reports that it could not start, for `reason`.
+    void fail_start(std::string reason) { start_failure_ = std::move(reason); }
 
     // --- The page's side: fire the set-up's callbacks ------------------------
     // Each does nothing (and answers false) once the browser was released or
@@ -168,6 +171,7 @@ private:
     std::map<BrowserCallKind, Error> failing_;
     std::function<void(const BrowserCall&)> observer_;
     bool released_ = false;
+    std::optional<std::string> start_failure_;
 };
 
 }  // namespace brindova::platform::fake

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -132,6 +133,7 @@ public:
         window_->focus_own_area();
         return ok_status();
     }
+    std::optional<std::string> start_failure() const override { return start_failure_; }
 
 private:
     void apply_place();
@@ -147,6 +149,8 @@ private:
                                        gpointer self) noexcept;
     static void script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                gpointer self) noexcept;
+    static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                       gpointer self) noexcept;
 
     std::shared_ptr<GtkMainWindow> window_;
     BrowserCallbacks callbacks_;
@@ -157,6 +161,7 @@ private:
     bool focus_on_commit_ = false;
     // The address whose error page is loading, until that page commits.
     std::string error_page_address_;
+    std::optional<std::string> start_failure_;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_manager_ = nullptr;
 };
@@ -249,6 +254,7 @@ Status WebKitBrowser::build(WebKitBrowserContext& context, const BrowserSetup& s
     g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(create_window), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(permission_request), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(web_process_terminated), this);
 
     window_->add_child_view(GTK_WIDGET(view_), GdkRectangle{0, 0, 1, 1});
     apply_place();
@@ -376,6 +382,29 @@ void WebKitBrowser::script_message(WebKitUserContentManager*, WebKitJavascriptRe
         std::string message = text != nullptr ? text : "";
         g_free(text);
         browser->callbacks_.on_ipc_message(std::move(message));
+    } catch (...) {
+    }
+}
+
+// The page process starts after the view was created; ending before its
+// first page showed, it is a creation that failed, and the shell makes the
+// slot again. A later end leaves the page blank until it is reloaded.
+void WebKitBrowser::web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                           gpointer self) noexcept {
+    try {
+        auto* browser = static_cast<WebKitBrowser*>(self);
+        if (browser->committed_ || browser->start_failure_) return;
+        switch (reason) {
+            case WEBKIT_WEB_PROCESS_CRASHED:
+                browser->start_failure_ = "the page process crashed before it showed a page";
+                break;
+            case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+                browser->start_failure_ = "the page process ran out of memory before it showed a page";
+                break;
+            case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+                browser->start_failure_ = "the page process was ended before it showed a page";
+                break;
+        }
     } catch (...) {
     }
 }
