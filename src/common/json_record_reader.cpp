@@ -571,7 +571,7 @@ public:
     }
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-        return fail(strip_library_prefix(ex.what()));
+        return fail(shorten_last_read(strip_library_prefix(ex.what())));
     }
 
 private:
@@ -728,6 +728,20 @@ private:
     bool leave_skipped() {
         if (--skip_depth_ == 0) finish_value();
         return true;
+    }
+
+    // The library quotes everything it read since the last string or number
+    // began, up to a mebibyte; the end of it is what places the fault.
+    static std::string shorten_last_read(const std::string& message) {
+        constexpr std::string_view LAST_READ = "last read: '";
+        constexpr std::size_t kept = 64;
+        const auto open = message.find(LAST_READ);
+        if (open == std::string::npos) return message;
+        const std::size_t start = open + LAST_READ.size();
+        auto close = message.rfind("'; expected ");
+        if (close == std::string::npos || close < start) close = message.rfind('\'');
+        if (close == std::string::npos || close < start || close - start <= kept) return message;
+        return message.substr(0, start) + "..." + message.substr(close - kept);
     }
 
     static std::string strip_library_prefix(const std::string& what) {

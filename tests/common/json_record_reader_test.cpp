@@ -162,6 +162,9 @@ TEST(JsonRecordReader, RejectsWithPosition) {
         {"trailing comma", "{\"flag\": true,}", "syntax error while parsing object key - unexpected '}'; expected string literal at line 1 column 15"},
         {"comment", "// c\n{}", "syntax error while parsing value - invalid literal; last read: '/' at line 1 column 1"},
         {"text after the value", "{} x", "syntax error while parsing value - invalid literal; last read: '{} x'; expected end of input at line 1 column 4"},
+        {"long run before a fault", "{}" + std::string(100000, ' ') + "x",
+         "syntax error while parsing value - invalid literal; last read: '..." + std::string(63, ' ') +
+             "x'; expected end of input at line 1 column 100003"},
         {"NUL byte after the value", std::string("{}\0x", 4), "trailing characters at line 1 column 3"},
         {"NUL byte alone after the value", std::string("{} \0", 4), "trailing characters at line 1 column 4"},
         {"second value", "{} {}", "syntax error while parsing value - unexpected '{'; expected end of input at line 1 column 4"},
