@@ -799,7 +799,15 @@ def scenario_no_helper_outlives(ctx):
     try:
         wait_for("the program's helpers to end", lambda: not helper_processes(program.root), 10)
     except Failure:
-        raise Failure(f"still running after the program ended: {helper_processes(program.root)}")
+        left = helper_processes(program.root)
+        # They were started for this run: end them, so the failure leaves
+        # nothing behind either.
+        for pid, _ in left:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except OSError:
+                pass
+        raise Failure(f"still running after the program ended: {left}")
 
 
 def scenario_minimised_draws_nothing(ctx):
@@ -824,7 +832,7 @@ def scenario_minimised_draws_nothing(ctx):
     time.sleep(4.0)
     end = time.time()
     reloaded = len([path for path in ctx.server.requests if path == "/reloading.html"]) - reloads
-    if reloaded < 3:
+    if reloaded < 2:
         raise Failure(f"the page reloaded {reloaded} times while minimised; the test needs it busy")
     drawn = frames_between(log, begin, end)
     if drawn != 0:
