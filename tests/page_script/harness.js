@@ -30,6 +30,11 @@ const IPC_STAND_IN = `(() => {
   });
 })();`;
 
+// The controllable clock's time at installation, and how far it is moved on
+// once the page has loaded (it runs with real time until then).
+const CLOCK_START_MS = 1_000_000;
+const CLOCK_LOAD_ALLOWANCE_MS = 60_000;
+
 function html(body, head = '') {
   return `<!doctype html><html><head><meta charset="utf-8">${head}</head><body>${body}</body></html>`;
 }
@@ -68,9 +73,15 @@ async function startHarness(pages) {
   // A fresh context per page, so no test sees another's documents or locks.
   // beforeScripts run before the page script (the "page's own" globals it
   // captures at installation); ipc: false leaves window.ipc undefined.
-  async function openPage(pathname, { ipc = true, beforeScripts = [], pageScript = true } = {}) {
+  // clock: true gives the page Playwright's controllable clock, paused at the
+  // time the page loaded (page.clock.runFor moves it on); it is installed
+  // before the page script, which captures the page's timer functions.
+  async function openPage(pathname, { ipc = true, beforeScripts = [], pageScript = true, clock = false } = {}) {
     const context = await browser.newContext();
     contexts.push(context);
+    if (clock) {
+      await context.clock.install({ time: CLOCK_START_MS });
+    }
     await context.route((url) => !url.href.startsWith(origin + '/') && !url.href.startsWith(otherOrigin + '/'),
       (route) => route.abort());
     if (ipc) {
@@ -86,6 +97,9 @@ async function startHarness(pages) {
     const errors = [];
     page.on('pageerror', (error) => errors.push(error));
     await page.goto(origin + pathname);
+    if (clock) {
+      await page.clock.pauseAt(CLOCK_START_MS + CLOCK_LOAD_ALLOWANCE_MS);
+    }
     return { page, errors, sent: () => page.evaluate(() => (window.__ipcSent || []).slice()) };
   }
 
@@ -122,4 +136,24 @@ function countAnimationFrames(target, ms) {
   }), ms);
 }
 
-module.exports = { PAGE_SCRIPT, countAnimationFrames, html, startHarness };
+// Animation-frame callbacks of a chain run for `ms` milliseconds of the
+// page's controllable clock (a page opened with clock: true): the same count
+// on any machine, however loaded.
+async function countAnimationFramesOnClock(page, ms) {
+  await page.evaluate((duration) => {
+    const counter = { frames: 0 };
+    window.__frameCounter = counter;
+    const start = performance.now();
+    const tick = () => {
+      counter.frames += 1;
+      if (performance.now() - start < duration) {
+        requestAnimationFrame(tick);
+      }
+    };
+    requestAnimationFrame(tick);
+  }, ms);
+  await page.clock.runFor(ms);
+  return page.evaluate(() => window.__frameCounter.frames);
+}
+
+module.exports = { PAGE_SCRIPT, countAnimationFrames, countAnimationFramesOnClock, html, startHarness };

@@ -4,7 +4,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { PAGE_SCRIPT, countAnimationFrames, html, startHarness } = require('./harness');
+const { PAGE_SCRIPT, countAnimationFrames, countAnimationFramesOnClock, html, startHarness } = require('./harness');
 
 // Iframe addresses stay on the local server; only their text carries the
 // players' patterns.
@@ -30,33 +30,45 @@ test.after(async () => {
   await harness.close();
 });
 
-// Counts the animation-frame callbacks of a chain run for about two seconds.
-async function countFramesFor(page, mode) {
-  await page.evaluate((perfMode) => window.__brindovaSetPerf(perfMode, false), mode);
-  return countAnimationFrames(page, 2000);
-}
-
-test('animation frames per mode, measured over two seconds', async () => {
-  // Bounds are generous: timers drift under load and headless Chromium may
-  // run native frames below 60 per second.
+test('animation frames per mode, counted over two seconds of the page\'s clock', async () => {
+  // hidden waits 500 ms per frame and grid_eco 50 ms; full and turbo run at
+  // the browser's pace (a frame every 16 ms on the controllable clock).
   const cases = [
-    { mode: 'hidden', min: 2, max: 6 },
-    { mode: 'grid_eco', min: 25, max: 45 },
-    { mode: 'full', min: 55, max: Infinity },
-    { mode: 'turbo', min: 55, max: Infinity },
+    { mode: 'hidden', min: 4, max: 4 },
+    { mode: 'grid_eco', min: 40, max: 40 },
+    { mode: 'full', min: 100, max: Infinity },
+    { mode: 'turbo', min: 100, max: Infinity },
   ];
-  const pages = await Promise.all(cases.map(() => harness.openPage('/blank')));
-  const counts = await Promise.all(cases.map((c, i) => countFramesFor(pages[i].page, c.mode)));
+  const pages = await Promise.all(cases.map(() => harness.openPage('/blank', { clock: true })));
+  const counts = await Promise.all(cases.map(async (c, i) => {
+    const { page } = pages[i];
+    await page.evaluate((perfMode) => window.__brindovaSetPerf(perfMode, false), c.mode);
+    return countAnimationFramesOnClock(page, 2000);
+  }));
   cases.forEach((c, i) => {
     assert.ok(counts[i] >= c.min && counts[i] <= c.max,
-      `${c.mode}: ${counts[i]} frames in 2 s, expected ${c.min} to ${c.max}`);
+      `${c.mode}: ${counts[i]} frames in 2 s of the page's clock, expected ` +
+      (c.min === c.max ? `${c.min}` : `${c.min} or more`));
   });
 });
 
+test('grid_eco in real time: fewer frames than a screen\'s pace, but frames all the same', async () => {
+  // The one check on the real clock, so the throttle is seen to work with
+  // the browser's own timers. The bounds leave room for a loaded machine:
+  // 40 frames in 2 s is the throttle's pace, 120 a screen's.
+  const { page } = await harness.openPage('/blank');
+  await page.evaluate(() => window.__brindovaSetPerf('grid_eco', false));
+  const frames = await countAnimationFrames(page, 2000);
+  assert.ok(frames >= 8 && frames <= 50,
+    `grid_eco: ${frames} animation frames in 2 s of real time; expected about 40 (8 to 50 allowed): ` +
+    (frames > 50 ? 'the throttle is not holding frames back' : 'frames are stalling'));
+});
+
 test('throttled frames: ids above 900000, time stamps, cancellation, delay kept across a mode change', async () => {
-  const { page, errors } = await harness.openPage('/blank');
-  const result = await page.evaluate(() => new Promise((resolve) => {
+  const { page, errors } = await harness.openPage('/blank', { clock: true });
+  await page.evaluate(() => {
     const out = {};
+    window.__throttleResult = out;
     // A fresh document starts in grid_eco before the program's first push.
     const t0 = performance.now();
     out.firstId = requestAnimationFrame((stamp) => {
@@ -83,18 +95,22 @@ test('throttled frames: ids above 900000, time stamps, cancellation, delay kept 
     });
     out.cancelledNativeId = cancelledNative;
     cancelAnimationFrame(cancelledNative);
-    setTimeout(() => resolve(out), 800);
-  }));
+  });
+  await page.clock.runFor(800);
+  const result = await page.evaluate(() => window.__throttleResult);
 
   assert.equal(result.firstId, 900001);
-  assert.ok(result.ecoDelay >= 45 && result.ecoDelay < 400, `grid_eco delay ${result.ecoDelay}`);
-  assert.ok(result.ecoStampSkew < 20, 'callback gets performance.now()');
+  assert.equal(result.ecoDelay, 50, `grid_eco frame came after ${result.ecoDelay} ms of the page's clock`);
+  assert.equal(result.ecoStampSkew, 0, 'the callback gets performance.now() as its time stamp');
   assert.equal(result.hiddenId, 900002);
   assert.equal(result.cancelledId, 900003);
-  assert.ok(result.hiddenDelay >= 490 && result.hiddenDelay < 780,
-    `hidden wait kept after switching to full: ${result.hiddenDelay}`);
+  assert.equal(result.hiddenDelay, 500,
+    `hidden frame came after ${result.hiddenDelay} ms; its wait must be kept after switching to full`);
   assert.equal(result.cancelledRan, undefined);
-  assert.ok(result.nativeId < 900000, `native id ${result.nativeId}`);
+  // The page script numbers its own frames from 900001; the browser's (here
+  // the controllable clock's) are numbered elsewhere.
+  assert.ok(result.nativeId < 900000 || result.nativeId > 901000,
+    `full mode must hand the frame to the browser, but got the page script's id ${result.nativeId}`);
   assert.equal(result.nativeRan, true);
   assert.equal(result.cancelledNativeRan, undefined, 'native ids are cancelled by the page\'s own function');
   assert.deepEqual(errors, []);
