@@ -16,6 +16,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -846,6 +847,191 @@ def scenario_minimised_draws_nothing(ctx):
         raise Failure("the program did not end with status 0")
 
 
+# [SECTION] pages that keep their pace: minimised, in frames, offline
+
+def counting_page(rgb, name, extra=""):
+    """A game-like page: a chain of animation frames whose count, last frame
+    id (the page script's own start above 900000) and clock it reports every
+    half second."""
+    return f"""<!doctype html><title>{name}</title>
+<body style="margin:0;background:rgb{rgb};height:100vh">{extra}<script>
+let frames = 0;
+let id = 0;
+const frame = () => {{ frames++; id = requestAnimationFrame(frame); }};
+requestAnimationFrame(frame);
+const embed = () => {{ const e = document.getElementById('embed'); return e ? e.getAttribute('src') : ''; }};
+setInterval(() => fetch('/report?page={name}&frames=' + frames + '&id=' + id +
+  '&t=' + Math.round(performance.now()) + '&embed=' + encodeURIComponent(embed())), 500);
+</script></body>"""
+
+
+class Pace:
+    def __init__(self, per_second, last_id, embed):
+        self.per_second, self.last_id, self.embed = per_second, last_id, embed
+
+    def __repr__(self):
+        return f"{self.per_second:.1f} frames/s, last id {self.last_id}, embed {self.embed!r}"
+
+
+def paces(reports, names):
+    """Each page's frames per second by its own clock, over the reports given."""
+    found = {}
+    for name in names:
+        mine = [r for r in reports if r.get("page") == [name]]
+        if len(mine) < 2:
+            raise Failure(f"{name} sent {len(mine)} reports in the measured time")
+        first, last = mine[0], mine[-1]
+        seconds = (int(last["t"][0]) - int(first["t"][0])) / 1000.0
+        if seconds < 3:
+            raise Failure(f"{name}'s reports span only {seconds} s")
+        frames = int(last["frames"][0]) - int(first["frames"][0])
+        found[name] = Pace(frames / seconds, int(last["id"][0]), last.get("embed", [""])[0])
+    return found
+
+
+def measure(server, names, seconds):
+    """The pages' paces over `seconds`, after a second for a change to settle."""
+    time.sleep(1.0)
+    begin = len(server.reports)
+    time.sleep(seconds)
+    return paces(server.reports[begin:len(server.reports)], names)
+
+
+def check_paces(what, measured, expected):
+    """expected: name -> (lowest, highest frames per second, throttled by the
+    page script)."""
+    print(f"{what}: {measured}", file=sys.stderr)
+    for name, (low, high, throttled) in expected.items():
+        pace = measured[name]
+        if not low <= pace.per_second <= high:
+            raise Failure(f"{what}: {name} ran {pace}, expected {low} to {high} frames/s")
+        if (pace.last_id > 900000) != throttled:
+            raise Failure(f"{what}: {name} ran {pace}, expected its frames "
+                          f"{'throttled' if throttled else 'native'}")
+
+
+def scenario_minimised_pages_keep_pace(ctx):
+    """With the window minimised for ten seconds, every page keeps the pace
+    of its mode: the eco grid's, then the maximised slot's own and the hidden
+    slots' two frames a second."""
+    program, screen, display, server = ctx.program, ctx.screen, ctx.display, ctx.server
+    names = [f"slot{i}" for i in range(1, 5)]
+    for i, name in enumerate(names):
+        server.add_page(f"/{name}-count.html", counting_page(PAGE_COLOURS[i], name))
+    program.write_config([server.url(f"/{name}-count.html") for name in names], eco=True)
+    program.start()
+    screen.grid_shown()
+
+    # Without a window manager, unmapping the window is what minimising does
+    # to it: GDK reports it iconified.
+    display.xdotool("windowunmap", "--sync", program.window)
+    grid = measure(server, names, 10)
+    display.xdotool("windowmap", "--sync", program.window)
+    # The eco grid: about 20 frames a second each.
+    check_paces("minimised eco grid", grid, {name: (8, 30, True) for name in names})
+
+    screen.grid_shown()
+    send_keys(display, program, "ctrl+1")
+    screen.maximised(0)
+    display.xdotool("windowunmap", "--sync", program.window)
+    maximised = measure(server, names, 10)
+    display.xdotool("windowmap", "--sync", program.window)
+    # Native frames (about 60 a second here); the ids tell them from throttled ones.
+    expected = {"slot1": (15, 1000, False)}
+    expected.update({name: (0.8, 4, True) for name in names[1:]})
+    check_paces("minimised with slot 1 maximised", maximised, expected)
+    screen.maximised(0)
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+
+
+def scenario_frame_in_eco_grid(ctx):
+    """A game inside a frame of another origin runs at the eco grid's pace
+    and its embedded stream player is blanked; maximised, it runs freely."""
+    program, screen, display, server = ctx.program, ctx.screen, ctx.display, ctx.server
+    other_origin = f"http://localhost:{server.port}"
+    server.add_page("/host.html", f"""<!doctype html><title>host</title>
+<body style="margin:0;background:rgb{PAGE_COLOURS[0]};height:100vh">
+<iframe src="{other_origin}/game.html" style="width:320px;height:200px;border:0"></iframe></body>""")
+    server.add_page("/game.html", counting_page(
+        (0x30, 0x30, 0x30), "game", '<iframe id="embed" src="/player.html?channel=twitch.tv/someone"></iframe>'))
+    server.add_page("/player.html", "<!doctype html><title>player</title><p>live</p>")
+    program.write_config([server.url("/host.html")] + [server.url(f"/slot{i}.html") for i in range(2, 5)])
+    program.start()
+    screen.wait_for_shares("the host page and three pages in the grid", lambda i, share: 0.02 < share < 0.35)
+    wait_for("the game's reports", lambda: any(r.get("page") == ["game"] for r in list(server.reports)), 20)
+
+    check_paces("frame in the eco grid", measure(server, ["game"], 5), {"game": (8, 30, True)})
+    last = [r for r in server.reports if r.get("page") == ["game"]][-1]
+    if last.get("embed") != ["about:blank"]:
+        raise Failure(f"the stream player inside the frame was not blanked: {last}")
+
+    send_keys(display, program, "ctrl+1")
+    screen.wait_for_shares("the host page maximised",
+                           lambda i, share: share > 0.3 if i == 0 else share == 0.0)
+    # WebKit itself runs a frame of another origin that was never clicked at
+    # about 30 frames a second; the page script no longer throttles it.
+    check_paces("frame in the maximised slot", measure(server, ["game"], 5), {"game": (15, 1000, False)})
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+
+
+def closed_port():
+    """A port on 127.0.0.1 that nothing listens on."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def luminance(rgb):
+    def channel(value):
+        c = value / 255.0
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = rgb
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def scenario_offline_error_page(ctx):
+    """A slot whose address cannot be reached shows readable text: light on
+    the slot's background, not black on it."""
+    program, screen, server = ctx.program, ctx.screen, ctx.server
+    program.write_config([f"http://127.0.0.1:{closed_port()}/jogar"] +
+                         [server.url(f"/slot{i}.html") for i in range(2, 5)])
+    program.start()
+    screen.wait_for_shares("three pages in the grid", lambda i, share: share == 0.0 if i == 0 else 0.08 < share < 0.35)
+    background = hex_rgb("#0F1117")
+    last = {}
+
+    def readable():
+        shot = screen.shot("offline-slot")
+        # Slot 1's page: the columns of slot 3's page below it, the rows of
+        # slot 2's page beside it.
+        below = shot.find(PAGE_COLOURS[2])
+        beside = shot.find(PAGE_COLOURS[1])
+        if not below or not beside:
+            return False
+        x0, x1 = min(p[0] for p in below), max(p[0] for p in below)
+        y0, y1 = min(p[1] for p in beside), max(p[1] for p in beside)
+        pixels = [shot.pixel(x, y) for y in range(y0, y1 + 1, 2) for x in range(x0, x1 + 1, 2)]
+        bright = [p for p in pixels if luminance(p) > 0.4]
+        last.update(shot=shot.path, background=pixels.count(background) / len(pixels), bright=len(bright),
+                    best=max((contrast(p, background) for p in pixels), default=1.0))
+        return last["background"] > 0.6 and last["bright"] > 100 and last["best"] >= 7.0
+
+    try:
+        wait_for("readable error text in slot 1", readable, 30, 0.5)
+    except Failure as failure:
+        raise Failure(f"{failure}: {last}")
+    print(f"offline slot: {last}", file=sys.stderr)
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+
+
 SCENARIOS = {
     "sandbox_off_without_bwrap": scenario_sandbox_off_without_bwrap,
     "grid_and_shortcuts": scenario_grid_and_shortcuts,
@@ -858,6 +1044,9 @@ SCENARIOS = {
     "stale_session_bus": scenario_stale_session_bus,
     "no_helper_outlives": scenario_no_helper_outlives,
     "minimised_draws_nothing": scenario_minimised_draws_nothing,
+    "minimised_pages_keep_pace": scenario_minimised_pages_keep_pace,
+    "frame_in_eco_grid": scenario_frame_in_eco_grid,
+    "offline_error_page": scenario_offline_error_page,
 }
 
 
