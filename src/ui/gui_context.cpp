@@ -38,6 +38,12 @@ std::vector<char> read_font_file(const std::filesystem::path& path) {
 
 }  // namespace
 
+void use_fringe_anti_aliasing(ImGuiStyle& style) {
+    style.AntiAliasedFill = true;
+    style.AntiAliasedLines = true;
+    style.AntiAliasedLinesUseTex = false;
+}
+
 float font_points_of(FontSize size) { return FONT_POINTS[static_cast<std::size_t>(size)]; }
 
 GuiContext::GuiContext(std::optional<std::filesystem::path> font_file)
@@ -55,6 +61,7 @@ GuiContext::GuiContext(std::optional<std::filesystem::path> font_file)
     io.ConfigInputTextCursorBlink = false;
     io.BackendPlatformName = "brindova";
     io.BackendRendererName = "brindova-software";
+    use_fringe_anti_aliasing(ImGui::GetStyle());
     build_fonts(1.0f);
     if (previous != nullptr) ImGui::SetCurrentContext(previous);
 }

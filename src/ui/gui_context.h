@@ -11,6 +11,7 @@
 
 struct ImGuiContext;
 struct ImFont;
+struct ImGuiStyle;
 
 namespace brindova::ui {
 
@@ -27,6 +28,12 @@ struct FontTexture {
     int height = 0;
     std::uint64_t version = 0;  // changes whenever the atlas is rebuilt
 };
+
+// Anti-aliased edges from ImGui's fringe vertices for lines as for fills.
+// ImGui's other way for lines, a baked texture, only looks smooth when the
+// texture is filtered bilinearly; the renderer samples the nearest texel, so
+// outlines and rounded frames would come out stepped.
+void use_fringe_anti_aliasing(ImGuiStyle& style);
 
 class GuiContext {
 public:

@@ -18,9 +18,9 @@ constexpr float DOT_SIZE = 10.0f;
 void ui_credential_prompt_bar(UiRun& run, const LogicalRect& rect, const PendingCredential& pending) {
     const Color color = slot_color_of(run, pending.slot);
     fill_rect(rect, PROMPT_FILL);
-    const float bottom = rect.y + rect.height - 0.5f;
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(rect.x, bottom), ImVec2(rect.x + rect.width, bottom),
-                                        to_imgui(color), 1.0f);
+    // The line as a one-point strip of fill: a stroked line along a pixel
+    // edge would be anti-aliased across two rows.
+    fill_rect(LogicalRect{rect.x, rect.y + rect.height - 1.0f, rect.width, 1.0f}, color);
     const std::string slot_label =
         pending.slot < SLOT_COUNT ? run.input.config.slots[pending.slot].label : std::string();
     ui_credential_prompt_layout(run, rect, credential_question(slot_label, pending.username, pending.origin),

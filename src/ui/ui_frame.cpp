@@ -25,6 +25,7 @@ void set_theme() {
     ImGui::StyleColorsDark(&style);
     style.Colors[ImGuiCol_WindowBg] = ui::to_imgui_vec(WINDOW_FILL);
     style.Colors[ImGuiCol_PopupBg] = ui::to_imgui_vec(WINDOW_FILL);
+    ui::use_fringe_anti_aliasing(style);
     ImGui::GetStyle() = style;
 }
 

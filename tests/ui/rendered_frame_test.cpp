@@ -1,18 +1,23 @@
-// The interface drawn by the CPU renderer: whole frames saved as PNG (beside
-// the test binary, for a person to look at) and checked at known places.
+// The interface drawn by the CPU renderer: whole frames saved as PNG (in the
+// test's temporary folder, for a person to look at) and checked at known
+// places and against the reference rasteriser.
 
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "render/imgui_harness.h"
 #include "render/png_file.h"
 #include "render/software_renderer.h"
 #include "ui/layout_geometry.h"
+#include "ui/slot_palette.h"
 #include "ui_harness.h"
 
 namespace brindova {
@@ -39,9 +44,14 @@ protected:
         std::vector<std::uint32_t> pixels(std::size_t{kWidth} * kHeight);
         const auto damaged = renderer.render(*pass.draw_data, pixels, kWidth, kHeight);
         EXPECT_FALSE(damaged.empty());
-        const auto path = std::filesystem::current_path() / png_name;
+        const auto path = std::filesystem::path(::testing::TempDir()) / png_name;
         EXPECT_TRUE(render::write_png(path, pixels, kWidth, kHeight).ok()) << path;
         EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+        const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        const test::ReferenceTexture font{atlas.TexID, atlas.TexPixelsRGBA32, atlas.TexWidth, atlas.TexHeight};
+        const test::PixelDifference diff =
+            test::compare_pixels(pixels, test::reference_render(*pass.draw_data, font, kWidth, kHeight), kWidth);
+        EXPECT_LE(diff.max_channel, 1) << diff.pixels << " pixels differ from the reference, worst at " << diff.first;
         return pixels;
     }
 
@@ -99,6 +109,81 @@ TEST_F(RenderedFrame, MaximisedViewShowsTheBorderTheBarAndTheEditor) {
     const ProbeItem& ok = ui.control("OK");
     EXPECT_NE(at(pixels, ok.rect.x + 2.0f, ok.rect.y + ok.rect.height / 2),
               at(pixels, ok.rect.x - 3.0f, ok.rect.y + ok.rect.height / 2));
+}
+
+// The colour of a pixel as 0xRRGGBB.
+std::uint32_t rgb_at(const std::vector<std::uint32_t>& pixels, float x, float y) {
+    return pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] & 0xFFFFFFu;
+}
+
+int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFFu); }
+
+// Pixels in `rect` (grown by one on every side) that are a blend of
+// `inner` over `outer` at a coverage strictly between none and full: the
+// anti-aliased edge. The coverage is read from the channel in which the two
+// colours differ most; every channel must agree with it.
+int blended_pixels(const std::vector<std::uint32_t>& pixels, const LogicalRect& rect, std::uint32_t inner,
+                   std::uint32_t outer) {
+    int widest = 0;
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(channel(inner, shift) - channel(outer, shift)) >
+            std::abs(channel(inner, widest) - channel(outer, widest))) {
+            widest = shift;
+        }
+    }
+    int count = 0;
+    for (float y = rect.y - 1.0f; y < rect.y + rect.height + 1.0f; y += 1.0f) {
+        for (float x = rect.x - 1.0f; x < rect.x + rect.width + 1.0f; x += 1.0f) {
+            const std::uint32_t c = rgb_at(pixels, x, y);
+            const double coverage = static_cast<double>(channel(c, widest) - channel(outer, widest)) /
+                                    static_cast<double>(channel(inner, widest) - channel(outer, widest));
+            if (coverage <= 0.05 || coverage >= 0.95) continue;
+            bool blend = true;
+            for (int shift : {0, 8, 16}) {
+                const double expected = channel(outer, shift) + coverage * (channel(inner, shift) - channel(outer, shift));
+                blend = blend && std::abs(channel(c, shift) - expected) <= 2.0;
+            }
+            count += blend ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(RenderedFrame, HoverTextAndSwatchRowWithSmoothEdges) {
+    UiHarness ui(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    const std::string message = "Falha ao verificar atualizações: o servidor respondeu HTTP 503";
+    ui.update_status = update_status::Failed{message};
+    ui.color_editor_slot = 0;
+    ui.settle();
+    const ProbeItem retry = ui.control("Verificar");
+    ui.move_to(retry.rect.x + retry.rect.width * 0.5f, retry.rect.y + retry.rect.height * 0.5f);
+    const std::vector<std::uint32_t> pixels = render(ui, "hover_and_swatches.png");
+
+    // The hover text: its fill inside the box's padding, light text inside.
+    ASSERT_TRUE(ui.probe().hover_shown().has_value());
+    const LogicalRect box = ui.probe().hover_shown()->box;
+    EXPECT_EQ(rgb_at(pixels, box.x + 2.0f, box.y + box.height * 0.5f), 0x12151Cu);
+    int light = 0;
+    for (float x = box.x; x < box.x + box.width; x += 1.0f) {
+        for (float y = box.y; y < box.y + box.height; y += 1.0f) light += channel(rgb_at(pixels, x, y), 8) > 0xC0 ? 1 : 0;
+    }
+    EXPECT_GT(light, 40);
+    // Wholly in the interface above the upper slots.
+    EXPECT_LE(box.y + box.height, ui.layouts()[1].rect.y);
+
+    // The eight palette swatches: rounded corners blend into the editor's fill.
+    const std::uint32_t editor_fill = 0x1C202A;
+    for (const PaletteEntry& entry : SLOT_PALETTE) {
+        SCOPED_TRACE(entry.name);
+        const ProbeItem& swatch = ui.control_with_hover(entry.name);
+        const std::uint32_t fill = (std::uint32_t{entry.color.r} << 16U) | (std::uint32_t{entry.color.g} << 8U) | entry.color.b;
+        EXPECT_EQ(rgb_at(pixels, swatch.rect.x + 8.0f, swatch.rect.y + 8.0f), fill);
+        EXPECT_GE(blended_pixels(pixels, swatch.rect, fill, editor_fill), 8);
+    }
+    // The header swatch's white outline is smooth too: along its rounded
+    // corners it blends into the slot colour inside it.
+    const ProbeItem& header_swatch = ui.control_with_hover("Personalizar cor e nome desta janela", 1);
+    EXPECT_GE(blended_pixels(pixels, header_swatch.rect, 0xFFFFFF, 0x43A047), 8);
 }
 
 }  // namespace
