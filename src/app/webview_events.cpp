@@ -67,10 +67,19 @@ bool App::capture_credential(webview_event::CredentialCaptured captured) {
                                       CredentialKey{slot_id, origin, user, captured.password})) {
         return false;
     }
-    pending_credential = PendingCredential{std::move(origin), std::move(user),
-                                           std::move(captured.password), captured.slot};
+    // One question at a time. A newer login from the same slot and origin
+    // replaces the open question; one from elsewhere waits for nothing and is
+    // dropped, so that a flood of logins never changes the question the user
+    // is reading into another one, and nothing piles up behind it.
+    const bool opening = !pending_credential.has_value();
+    if (!opening && (pending_credential->slot != captured.slot || pending_credential->origin != origin)) {
+        return false;
+    }
+    PendingCredential question{std::move(origin), std::move(user), std::move(captured.password), captured.slot};
+    if (!opening && *pending_credential == question) return false;
+    pending_credential = std::move(question);
     // The prompt bar moves the slots.
-    webviews.invalidate_layout();
+    if (opening) webviews.invalidate_layout();
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "ui/ui_panels.h"
@@ -43,9 +44,14 @@ void ui_credential_prompt(UiRun& run, Row& row, const std::string& question, Col
     ImGui::GetWindowDrawList()->AddRectFilled(pos, ImVec2(pos.x + DOT_SIZE, pos.y + DOT_SIZE),
                                               to_imgui(slot_color), DOT_SIZE * 0.5f);
     record(run, ProbeControl::Dot, {}, pos, size, slot_color, slot_color, FontSize::Default);
-    label(run, row, question, FontSize::Body12, QUESTION_TEXT);
+    // The buttons are placed first, so that a long question is cut where
+    // they begin instead of being drawn over them.
     Row right = row.rest_right_to_left();
     ui_credential_prompt_buttons(run, right);
+    const LogicalRect& bar = row.bounds();
+    const float left = bar.x + bar.width - row.free_width();
+    const ClipScope clip(LogicalRect{left, bar.y, std::max(right.free_width(), 0.0f), bar.height});
+    label(run, row, question, FontSize::Body12, QUESTION_TEXT);
 }
 
 void ui_credential_prompt_buttons(UiRun& run, Row& row) {

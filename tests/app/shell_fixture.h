@@ -61,8 +61,13 @@ protected:
     // update workers.
     AppServices services() {
         AppServices made;
-        made.frame_root = [this](const UiFrameInput& input, UiEditing&) {
+        made.frame_root = [this](const UiFrameInput& input, UiEditing& editing) {
             ++frames_run;
+            if (real_interface) {
+                UiFrameInput probed = input;
+                probed.probe = &probe;
+                return ui_frame(probed, editing);
+            }
             last_saved_login_flags = input.has_saved_logins;
             if (draw_in_frame) draw_in_frame();
             UiFrameResult result;
@@ -123,6 +128,10 @@ protected:
     std::unique_ptr<platform::EventLoop> loop_owner;
     std::unique_ptr<App> app;
 
+    // Frames draw the program's own interface, recorded in `probe`, instead
+    // of the scripted actions and layouts below.
+    bool real_interface = false;
+    UiProbe probe;
     SlotLayouts next_layouts = grid_layouts();
     // Extra ImGui widgets drawn inside each frame's GUI pass.
     std::function<void()> draw_in_frame;

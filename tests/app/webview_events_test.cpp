@@ -114,12 +114,79 @@ TEST_F(CaptureTest, CapturedLoginBecomesTheQuestionUnlessKnownOrDeclined) {
     }
 }
 
-TEST_F(CaptureTest, NewCaptureReplacesAnOpenQuestionOfAnySlot) {
+TEST_F(CaptureTest, OpenQuestionIsReplacedOnlyByItsOwnSlotAndOrigin) {
     app->webviews.slots[0].url = "https://a.example/login";
     app->webviews.slots[3].url = "https://b.example/";
     EXPECT_TRUE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u", "1", 0}));
-    EXPECT_TRUE(app->apply_webview_event(CredentialCaptured{"https://b.example", "v", "2", 3}));
-    EXPECT_EQ(app->pending_credential, (PendingCredential{"https://b.example", "v", "2", 3}));
+    // Another slot, or another origin of the same slot, leaves the question.
+    EXPECT_FALSE(app->apply_webview_event(CredentialCaptured{"https://b.example", "v", "2", 3}));
+    app->webviews.slots[0].url = "https://c.example/";
+    EXPECT_FALSE(app->apply_webview_event(CredentialCaptured{"https://c.example", "w", "3", 0}));
+    EXPECT_EQ(app->pending_credential, (PendingCredential{"https://a.example", "u", "1", 0}));
+    // The same slot and origin replace it, without moving the slots again.
+    app->webviews.slots[0].url = "https://a.example/login";
+    app->webviews.slots[0].bounds_refresh = 0;
+    EXPECT_TRUE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u2", "4", 0}));
+    EXPECT_EQ(app->pending_credential, (PendingCredential{"https://a.example", "u2", "4", 0}));
+    EXPECT_EQ(app->webviews.slots[0].bounds_refresh, 0);
+    EXPECT_FALSE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u2", "4", 0}));
+}
+
+const ProbeItem* question_in(const UiProbe& probe) {
+    for (const ProbeItem& item : probe.items()) {
+        if (item.caption.starts_with("[")) return &item;
+    }
+    return nullptr;
+}
+
+// The user's own click on a control of the interface, through window events.
+void click(fake::FakeEventLoop& loop, App& app, const ProbeItem& item) {
+    loop.deliver_window_event(app, platform::CursorMoved{item.rect.x + item.rect.width * 0.5,
+                                                         item.rect.y + item.rect.height * 0.5});
+    loop.deliver_window_event(app, platform::MouseInput{platform::MouseButton::Left, true});
+    loop.deliver_window_event(app, platform::MouseInput{platform::MouseButton::Left, false});
+}
+
+TEST_F(CaptureTest, AFloodOfLoginsShowsOneQuestionThatOneClickDismisses) {
+    real_interface = true;
+    app->webviews.slots[0].url = "https://a.example/login";
+    app->webviews.slots[1].url = "https://b.example/";
+    // A page posts logins without end, one of them with a 50 MB user name;
+    // another slot posts too.
+    const std::string huge_name(50U << 20U, 'n');
+    app->webviews.event_sender.send(CredentialCaptured{"https://a.example", "ana", "primeira", 0});
+    for (int i = 0; i < 2000; ++i) {
+        app->webviews.event_sender.send(
+            CredentialCaptured{"https://a.example", i == 1000 ? huge_name : "ana" + std::to_string(i), "pw" + std::to_string(i), 0});
+        if (i % 3 == 0) app->webviews.event_sender.send(CredentialCaptured{"https://b.example", "bia", "x" + std::to_string(i), 1});
+    }
+    app->webviews.event_sender.send(CredentialCaptured{"https://a.example", huge_name, "ultima", 0});
+    frame();
+    frame();
+    ASSERT_TRUE(app->pending_credential.has_value());
+    EXPECT_EQ(app->pending_credential->password, "ultima");
+    EXPECT_FALSE(app->webview_events.try_receive().has_value());
+    const ProbeItem* question = question_in(probe);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->caption,
+              "[Janela 1] Deseja salvar a senha de \"" + std::string(40, 'n') + "...\" em a.example?");
+    const ProbeItem* later = probe.find("Agora não");
+    ASSERT_NE(later, nullptr);
+
+    click(loop(), *app, *later);
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_FALSE(app->pending_credential.has_value());
+    EXPECT_EQ(question_in(probe), nullptr);
+    EXPECT_EQ(probe.find("Agora não"), nullptr);
+    EXPECT_TRUE(declined_credentials_contains(app->declined_credentials,
+                                              CredentialKey{1, "https://a.example", huge_name, "ultima"}));
+
+    // The next login, from anywhere, is asked about again.
+    app->webviews.event_sender.send(CredentialCaptured{"https://b.example", "bia", "nova", 1});
+    frame();
+    frame();
+    ASSERT_NE(question_in(probe), nullptr);
+    EXPECT_EQ(question_in(probe)->caption, "[Janela 2] Deseja salvar a senha de \"bia\" em b.example?");
 }
 
 }  // namespace

@@ -23,6 +23,14 @@ TEST(CredentialPrompt, QuestionTexts) {
         {"J", "u", "HTTPS://upper.test", "[J] Deseja salvar a senha de \"u\" em HTTPS://upper.test?"},
     };
     for (const Case& c : cases) EXPECT_EQ(credential_question(c.label, c.user, c.origin), c.question);
+
+    // Long user names are cut after 40 characters, never inside one.
+    std::string forty;
+    for (int i = 0; i < 20; ++i) forty += "çã";
+    EXPECT_EQ(credential_question("J", forty, "https://x.test"), "[J] Deseja salvar a senha de \"" + forty + "\" em x.test?");
+    EXPECT_EQ(credential_question("J", forty + "é", "https://x.test"),
+              "[J] Deseja salvar a senha de \"" + forty + "...\" em x.test?");
+    EXPECT_EQ(shortened_user_name(std::string(41, '\xFF')), std::string(40, '\xFF') + "...");
 }
 
 TEST(CredentialPrompt, BarShowsTheQuestionInTheCapturingSlotsColourAndItsButtonsAct) {

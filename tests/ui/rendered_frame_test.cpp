@@ -186,5 +186,20 @@ TEST_F(RenderedFrame, HoverTextAndSwatchRowWithSmoothEdges) {
     EXPECT_GE(blended_pixels(pixels, header_swatch.rect, 0xFFFFFF, 0x43A047), 8);
 }
 
+TEST_F(RenderedFrame, LongQuestionStopsWhereThePromptButtonsBegin) {
+    UiHarness ui(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    ui.config.slots[0].label = std::string(300, 'W');
+    ui.pending = PendingCredential{"https://velmarch.test", "ana", "segredo", 0};
+    ui.settle();
+    const std::vector<std::uint32_t> pixels = render(ui, "long_question.png");
+    const ProbeItem& save = ui.control("Salvar senha");
+    // Between the cut question and the first button: only the bar's fill.
+    for (float y = save.rect.y; y < save.rect.y + save.rect.height; y += 1.0f) {
+        for (float x = save.rect.x - 3.0f; x < save.rect.x; x += 1.0f) {
+            EXPECT_EQ(rgb_at(pixels, x, y), 0x1A212Eu) << x << ", " << y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brindova
