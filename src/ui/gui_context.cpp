@@ -56,6 +56,8 @@ GuiContext::GuiContext(std::optional<std::filesystem::path> font_file)
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
+    // Arrows move between controls and Space activates the focused one.
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     // Frames are drawn on input only, so a blinking cursor would freeze in
     // whatever phase the last frame caught; a steady one is always visible.
     io.ConfigInputTextCursorBlink = false;

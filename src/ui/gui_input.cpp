@@ -15,7 +15,9 @@ using platform::Key;
 constexpr int key_index(Key key) { return static_cast<int>(key); }
 
 void set_key_map(ImGuiIO& io) {
-    io.KeyMap[ImGuiKey_Tab] = key_index(Key::Tab);
+    // Tab is the interface's own (between the controls of one bar); ImGui
+    // would move only between text fields, across the whole window.
+    io.KeyMap[ImGuiKey_Tab] = -1;
     io.KeyMap[ImGuiKey_LeftArrow] = key_index(Key::Left);
     io.KeyMap[ImGuiKey_RightArrow] = key_index(Key::Right);
     io.KeyMap[ImGuiKey_UpArrow] = key_index(Key::Up);
@@ -97,6 +99,8 @@ struct PassChanges {
 };
 
 }  // namespace
+
+int tab_key_index() { return key_index(Key::Tab); }
 
 GuiInput::GuiInput(std::shared_ptr<platform::Window> window) : window_(std::move(window)) {
     if (window_) {

@@ -24,6 +24,10 @@ struct ImGuiIO;
 
 namespace brindova::ui {
 
+// Where the Tab key's state is in ImGui's key array. ImGui itself is not told
+// which key is Tab.
+int tab_key_index();
+
 class GuiInput {
 public:
     explicit GuiInput(std::shared_ptr<platform::Window> window);

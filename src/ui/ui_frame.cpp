@@ -71,9 +71,10 @@ void draw_maximized(ui::UiRun& run, std::size_t slot) {
 
 UiFrameResult ui_frame(const UiFrameInput& input, UiEditing& editing) {
     UiFrameResult result;
-    ui::UiRun run{input, editing, result.actions, result.layouts, input.probe, false, std::nullopt};
+    ui::UiRun run{input, editing, result.actions, result.layouts, input.probe, false, std::nullopt, {}};
     if (run.probe != nullptr) run.probe->clear();
     set_theme();
+    const ui::TabPress tab = ui::take_tab_press();
 
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
     ImGui::SetNextWindowSize(ImVec2(std::max(input.width, 0.0f), std::max(input.height, 0.0f)));
@@ -90,6 +91,7 @@ UiFrameResult ui_frame(const UiFrameInput& input, UiEditing& editing) {
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(4);
     ui::ui_central_panel(run);
+    ui::move_focus(run, tab);
     ui::show_hover_text(run);
     ImGui::End();
 

@@ -81,6 +81,7 @@ void ui_maximized_bar(UiRun& run, Row& row, std::size_t slot, double zoom) {
     ImGui::SetNextItemWidth(width);
     const std::string hint(DEFAULT_START_URL);
     ImGui::InputTextWithHint("##address", hint.c_str(), &editing.url_input);
+    focusable(run, row, true);
     const bool lost_focus = ImGui::IsItemDeactivated();
     ImGui::PopFont();
     record(run, ProbeControl::TextField, {}, pos, size, theme_text_color(), std::nullopt, FontSize::Default);

@@ -27,6 +27,7 @@ struct ProbeItem {
     std::optional<std::uint32_t> fill_color;  // explicit fill, 0xRRGGBB
     float font_size = 0.0f;          // logical points
     std::string text;                // a text field's current text
+    bool focused = false;            // holds the keyboard's focus
 };
 
 // The hover text drawn in a frame: its box, the free area it had to stay in

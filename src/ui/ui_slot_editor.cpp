@@ -25,6 +25,7 @@ void name_field(UiRun& run, Row& row, std::size_t slot) {
     ImGui::SetNextItemWidth(NAME_FIELD_WIDTH);
     const std::string id = numbered("##editor_name", slot);
     const bool changed = text_field_keeping_escape(id.c_str(), run.editing.edit_text);
+    focusable(run, row, true);
     ImGui::PopFont();
     record(run, ProbeControl::TextField, {}, pos, size, theme_text_color(), std::nullopt, FontSize::Small11);
     if (run.probe != nullptr) run.probe->last()->text = run.editing.edit_text;
@@ -42,6 +43,7 @@ bool component_field(UiRun& run, Row& row, std::size_t slot, const char* name, s
     int number = value;
     const std::string id = std::string("##component_") + name + std::to_string(slot);
     const bool changed = ImGui::DragInt(id.c_str(), &number, 1.0f, 0, 255, "%d", ImGuiSliderFlags_AlwaysClamp);
+    focusable(run, row, true);
     ImGui::PopFont();
     record(run, ProbeControl::DragField, std::string("drag ") + name, pos, size, theme_text_color(),
            std::nullopt, FontSize::Small11);

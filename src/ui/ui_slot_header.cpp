@@ -42,13 +42,9 @@ void rename_field(UiRun& run, Row& row, std::size_t slot) {
         run.request_repaint();
     }
     const std::string id = numbered("##rename_slot", slot);
-    // Tab ends the rename even when the field is the only one that takes the
-    // keyboard (ImGui would hand the focus straight back to it).
-    if (ImGui::GetActiveID() == ImGui::GetID(id.c_str()) && ImGui::IsKeyPressedMap(ImGuiKey_Tab, false)) {
-        ImGui::ClearActiveID();
-    }
     text_field_keeping_escape(id.c_str(), editing.edit_text);
     const bool lost_focus = ImGui::IsItemDeactivated();
+    focusable(run, row, true);
     ImGui::PopFont();
     record(run, ProbeControl::TextField, {}, pos, size, theme_text_color(), std::nullopt, FontSize::Body12);
     if (run.probe != nullptr) run.probe->last()->text = editing.edit_text;

@@ -1,5 +1,7 @@
 #include "ui/ui_widgets.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <array>
 
@@ -79,6 +81,11 @@ void record(UiRun& run, ProbeControl control, std::string_view caption, ImVec2 p
     item.text_color = text_color;
     item.fill_color = fill;
     item.font_size = font_points_of(font);
+    if (control == ProbeControl::Button || control == ProbeControl::TextField || control == ProbeControl::DragField) {
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        const ImGuiID id = ImGui::GetItemID();
+        item.focused = id != 0 && (g.ActiveId == id || (g.NavId == id && !g.NavDisableHighlight));
+    }
     run.probe->add(std::move(item));
 }
 
@@ -109,9 +116,17 @@ bool button(UiRun& run, Row& row, std::string_view caption, const ButtonLook& lo
     // from `id` alone.
     std::string identity = "##";
     identity += id.empty() ? caption : id;
-    const bool clicked = ImGui::InvisibleButton(identity.c_str(), size);
+    bool clicked = ImGui::InvisibleButton(identity.c_str(), size);
     const bool hovered = ImGui::IsItemHovered();
     const bool held = ImGui::IsItemActive();
+    // ImGui activates a focused button with Space; Enter does the same here.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const bool keyboard_focus = ImGui::IsItemFocused() && !g.NavDisableHighlight;
+    if (keyboard_focus && g.ActiveId == 0 &&
+        (ImGui::IsKeyPressedMap(ImGuiKey_Enter, false) || ImGui::IsKeyPressedMap(ImGuiKey_KeyPadEnter, false))) {
+        clicked = true;
+    }
+    focusable(run, row, false);
 
     const ImVec2 end(pos.x + size.x, pos.y + size.y);
     const float rounding = look.rounding.value_or(style.FrameRounding);
@@ -133,6 +148,7 @@ bool button(UiRun& run, Row& row, std::string_view caption, const ButtonLook& lo
     const ImVec4 clip(pos.x, pos.y, end.x, end.y);
     draw.AddText(ImGui::GetFont(), ImGui::GetFontSize(), text_pos, to_imgui(text_color), caption.data(),
                  caption.data() + caption.size(), 0.0f, &clip);
+    if (keyboard_focus) ImGui::RenderNavHighlight(ImRect(pos, end), ImGui::GetItemID());
     ImGui::PopFont();
     record(run, ProbeControl::Button, caption, pos, size, text_color,
            look.transparent ? std::nullopt : look.fill, look.font);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/app_config.h"
 #include "ui/frame.h"
@@ -25,6 +26,23 @@ struct HoverRequest {
     LogicalRect row;  // the bar, header or panel row that holds the control
 };
 
+// A control that takes the keyboard's focus, in the row (bar, header or
+// panel) it stands in.
+struct Focusable {
+    ImGuiID id = 0;
+    LogicalRect row;
+    LogicalRect rect;
+    bool text_field = false;
+};
+
+// A Tab or Shift+Tab pressed in this frame, from the control that had the
+// focus.
+struct TabPress {
+    bool pressed = false;
+    bool backwards = false;
+    ImGuiID from = 0;
+};
+
 // One run of the frame root: its inputs, the editing state and the outputs.
 struct UiRun {
     const UiFrameInput& input;
@@ -34,6 +52,7 @@ struct UiRun {
     UiProbe* probe = nullptr;
     bool repaint_requested = false;
     std::optional<HoverRequest> hover;
+    std::vector<Focusable> focusables;
 
     void push(UiActionKind kind, std::size_t slot = 0, std::string text = {}, float delta = 0.0f) {
         actions.push_back(UiAction{kind, delta, slot, std::move(text)});
@@ -106,6 +125,16 @@ void hover_text(UiRun& run, const Row& row, std::string_view text);
 void show_hover_text(UiRun& run);
 void record(UiRun& run, ProbeControl control, std::string_view caption, ImVec2 pos, ImVec2 size,
             Color text_color, std::optional<Color> fill, FontSize font);
+
+// Registers the last item as a control of `row` that Tab reaches. A text
+// field that holds the keyboard keeps the arrows and Escape for itself.
+void focusable(UiRun& run, const Row& row, bool text_field);
+// Reads a Tab press at the start of a run; a text field being edited gives
+// up the keyboard before anything is drawn, so that it sees its edit end.
+TabPress take_tab_press();
+// Moves the focus to the next (or previous) control of the same row, once the
+// run has registered them all.
+void move_focus(UiRun& run, const TabPress& tab);
 
 // Shapes of the layout.
 void fill_rect(const LogicalRect& rect, Color color, float rounding = 0.0f);

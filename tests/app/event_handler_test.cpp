@@ -97,6 +97,25 @@ TEST_F(WindowEventTest, ControlDigitGoesToTheGuiWhileATextFieldHasTheKeyboard) {
     EXPECT_EQ(app->view, ViewMode{ViewMaximized{0}});
 }
 
+TEST_F(WindowEventTest, ShortcutsKeepPriorityOverAButtonWithTheKeyboardFocus) {
+    real_interface = true;
+    for (int i = 0; i < 3; ++i) frame();
+    // Tab puts the keyboard's focus on the first control; Enter would click it.
+    press(key(platform::Key::Tab, ""));
+    press(key(platform::Key::Tab, "", platform::KeyState::Released));
+    for (int i = 0; i < 3; ++i) frame();
+    const ProbeItem* focused = nullptr;
+    for (const ProbeItem& item : probe.items()) {
+        if (item.focused) focused = &item;
+    }
+    ASSERT_NE(focused, nullptr);
+    hold_control(true);
+    press(key(platform::Key::Digit3, "3"));
+    hold_control(false);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(app->view, ViewMode{ViewMaximized{2}});
+}
+
 TEST_F(WindowEventTest, MousePressHandsTheKeyboardBackToTheWindow) {
     loop().deliver_window_event(*app, platform::MouseInput{platform::MouseButton::Left, false});
     EXPECT_EQ(window().focus_calls(), 0u);

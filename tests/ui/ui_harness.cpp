@@ -66,6 +66,16 @@ const ProbeItem& UiHarness::control_with_hover(std::string_view hover, std::size
     return missing;
 }
 
+const ProbeItem* UiHarness::focused() const {
+    const ProbeItem* found = nullptr;
+    for (const ProbeItem& item : probe_.items()) {
+        if (!item.focused) continue;
+        if (found != nullptr) ADD_FAILURE() << "two controls hold the focus";
+        found = &item;
+    }
+    return found;
+}
+
 void UiHarness::move_to(float x, float y) {
     input_.on_event(platform::CursorMoved{static_cast<double>(x), static_cast<double>(y)});
 }
@@ -83,9 +93,10 @@ void UiHarness::type(std::string_view text) {
     for (char c : text) key(platform::Key::Unidentified, std::string(1, c));
 }
 
-void UiHarness::set_modifiers(bool control) {
+void UiHarness::set_modifiers(bool control, bool shift) {
     platform::Modifiers modifiers;
     modifiers.left_control = control;
+    modifiers.left_shift = shift;
     input_.on_event(platform::ModifiersChanged{modifiers});
 }
 

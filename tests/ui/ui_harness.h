@@ -56,6 +56,8 @@ public:
     // the test when there is none.
     const ProbeItem& control(std::string_view caption, std::size_t nth = 0) const;
     const ProbeItem& control_with_hover(std::string_view hover, std::size_t nth = 0) const;
+    // The control that holds the keyboard's focus in the last frame, if any.
+    const ProbeItem* focused() const;
     bool shows(std::string_view caption) const { return probe_.find(caption) != nullptr; }
 
     // Input, queued as window events; run frames to deliver it.
@@ -63,7 +65,7 @@ public:
     void press(bool down);
     void key(platform::Key key, std::string text = {});
     void type(std::string_view text);
-    void set_modifiers(bool control);
+    void set_modifiers(bool control, bool shift = false);
     void window_focus(bool focused);
     // Moves onto the control, presses and releases, and settles.
     UiActions click(const ProbeItem& item);
