@@ -5,7 +5,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { countAnimationFrames, html, startHarness } = require('./harness');
+const { html, startHarness } = require('./harness');
 
 // Frames are added by script: the other origin is the same server under the
 // name "localhost", whose port is known only in the page.
@@ -92,7 +92,23 @@ async function childFrames(page, count) {
 
 const describe = (frame) => frame.url().replace(/:\d+/, '') + (frame.parentFrame().url().endsWith('/middle') ? ' (in middle)' : '');
 
-const countFrames = (frame) => countAnimationFrames(frame, 1500);
+// The mode a frame's page script is in, from one animation frame: the
+// script's own ids start above 900000, and it delays a frame by 500 ms when
+// hidden and 50 ms in the eco grid. Only lower bounds on the delay matter
+// below 400 ms, so a loaded machine does not change the answer.
+function modeOf(frame) {
+  return frame.evaluate(() => new Promise((resolve) => {
+    const start = performance.now();
+    const id = requestAnimationFrame(() => {
+      const delay = performance.now() - start;
+      if (id < 900000) {
+        resolve('full');
+      } else {
+        resolve(delay >= 400 ? 'hidden' : delay >= 40 ? 'grid_eco' : `throttled by ${delay} ms only`);
+      }
+    });
+  }));
+}
 
 function setPerf(page, mode, eco) {
   return page.evaluate(`window.__brindovaSetPerf && window.__brindovaSetPerf('${mode}', ${eco});`);
@@ -101,21 +117,12 @@ function setPerf(page, mode, eco) {
 test('the mode set in the top document reaches every frame, unseen by the frames\' pages', async () => {
   const { page, errors } = await harness.openPage('/top');
   const frames = await childFrames(page, 3);
-  // Bounds are generous: timers drift under load.
-  const cases = [
-    { mode: 'hidden', min: 1, max: 5 },
-    { mode: 'full', min: 40, max: Infinity },
-    { mode: 'grid_eco', min: 15, max: 40 },
-  ];
-  for (const c of cases) {
-    await setPerf(page, c.mode, true);
+  for (const mode of ['hidden', 'full', 'grid_eco']) {
+    await setPerf(page, mode, true);
     // The mode travels as a message: give it a moment to arrive.
     await new Promise((resolve) => setTimeout(resolve, 200));
-    const counts = await Promise.all(frames.map(countFrames));
-    frames.forEach((frame, i) => {
-      assert.ok(counts[i] >= c.min && counts[i] <= c.max,
-        `${c.mode} in ${describe(frame)}: ${counts[i]} frames in 1.5 s, expected ${c.min} to ${c.max}`);
-    });
+    const modes = await Promise.all(frames.map(modeOf));
+    assert.deepEqual(modes, frames.map(() => mode), `${mode} in ${frames.map(describe)}`);
   }
   for (const frame of frames) {
     assert.deepEqual(await frame.evaluate(() => window.pageSaw), [], `messages seen by ${describe(frame)}`);
@@ -130,8 +137,9 @@ test('a frame that starts later gets the current mode, and eco blanks players in
   await page.evaluate(addFrame('late', "'/child'"));
   await childFrames(page, 4);
   const lateFrame = await (await page.$('#late')).contentFrame();
-  const count = await countFrames(lateFrame);
-  assert.ok(count >= 40, `a late frame runs ${count} frames in 1.5 s in mode full`);
+  await lateFrame.waitForFunction(() => document.readyState === 'complete');
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  assert.equal(await modeOf(lateFrame), 'full', 'a frame that starts later');
 
   // A player inside a frame of another origin is blanked by that frame's
   // own page script once eco is on, and restored when it is off.
@@ -189,8 +197,8 @@ test('a frame of another origin can neither obtain the logins nor set the mode o
     { origin: harness.origin, username: 'ana', password: 's3nha' }])});`);
   await same.waitForFunction(() => document.getElementById('pass').value === 's3nha');
   // The forger keeps asking and forging meanwhile.
-  const counts = await Promise.all([countFrames(same), countFrames(page.mainFrame())]);
-  assert.ok(counts.every((n) => n >= 40), `forged "hidden" obeyed: ${counts} frames in 1.5 s`);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.deepEqual([await modeOf(same), await modeOf(page.mainFrame())], ['full', 'full'], 'forged "hidden" obeyed');
   assert.deepEqual(await forger.evaluate(() => [document.getElementById('pass').value, window.handed]), ['', []]);
   assert.deepEqual(errors, []);
 });

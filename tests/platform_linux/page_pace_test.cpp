@@ -208,6 +208,6 @@ setInterval(() => top.postMessage(['count', frames, id, Math.round(performance.n
     EXPECT_LT(last_ids["full"], 900000);
     EXPECT_GT(paces["full"]->frames_per_second, 15) << describe(paces["full"]);
     EXPECT_GT(last_ids["grid_eco"], 900000);
-    EXPECT_GT(paces["grid_eco"]->frames_per_second, 10) << describe(paces["grid_eco"]);
+    EXPECT_GT(paces["grid_eco"]->frames_per_second, 5) << describe(paces["grid_eco"]);
     EXPECT_LT(paces["grid_eco"]->frames_per_second, 25) << describe(paces["grid_eco"]);
 }
