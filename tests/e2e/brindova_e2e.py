@@ -214,6 +214,40 @@ class Display:
         x11.XCloseDisplay(display)
 
 
+class Cover:
+    """A plain X window over the whole screen, above every other, while the
+    block runs: the program's window is covered but not minimised."""
+
+    def __enter__(self):
+        x11 = self.x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                            ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                            ctypes.c_ulong]
+        for name in ("XMapRaised", "XDestroyWindow"):
+            getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            raise Failure("cannot open the X display")
+        root = x11.XDefaultRootWindow(self.display)
+        self.window = x11.XCreateSimpleWindow(self.display, root, 0, 0, 4096, 4096, 0, 0, 0x202020)
+        x11.XMapRaised(self.display, self.window)
+        x11.XSync(self.display, 0)
+        return self
+
+    def __exit__(self, *exc):
+        self.x11.XDestroyWindow(self.display, self.window)
+        self.x11.XSync(self.display, 0)
+        self.x11.XCloseDisplay(self.display)
+        return False
+
+
 class Shot:
     def __init__(self, width, height, raw, path):
         self.width, self.height, self.raw, self.path = width, height, raw, path
@@ -913,7 +947,7 @@ def check_paces(what, measured, expected):
 def scenario_minimised_pages_keep_pace(ctx):
     """With the window minimised for ten seconds, every page keeps the pace
     of its mode: the eco grid's, then the maximised slot's own and the hidden
-    slots' two frames a second."""
+    slots' two frames a second. Covered by another window, too."""
     program, screen, display, server = ctx.program, ctx.screen, ctx.display, ctx.server
     names = [f"slot{i}" for i in range(1, 5)]
     for i, name in enumerate(names):
@@ -941,6 +975,11 @@ def scenario_minimised_pages_keep_pace(ctx):
     expected.update({name: (0.8, 4, True) for name in names[1:]})
     check_paces("minimised with slot 1 maximised", maximised, expected)
     screen.maximised(0)
+    with Cover():
+        if screen.page_share(screen.shot("covered"), PAGE_COLOURS[0]) != 0.0:
+            raise Failure("the cover does not hide the program's window")
+        covered = measure(server, names, 5)
+    check_paces("covered with slot 1 maximised", covered, expected)
     if program.close() != 0:
         raise Failure("the program did not end with status 0")
 
