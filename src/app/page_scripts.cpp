@@ -39,8 +39,9 @@ std::string saved_logins_json(const std::vector<SavedCredential>& logins) {
     return out.take();
 }
 
-std::string set_saved_creds_script(const std::vector<SavedCredential>& logins) {
-    std::string script = "window.__brindovaSetSavedCreds && window.__brindovaSetSavedCreds(";
+std::string set_saved_creds_script(std::string_view origin, const std::vector<SavedCredential>& logins) {
+    std::string script = "window.location.origin === " + json::json_escape_string(origin) +
+                         " && window.__brindovaSetSavedCreds && window.__brindovaSetSavedCreds(";
     script += saved_logins_json(logins);
     script += ");";
     return script;

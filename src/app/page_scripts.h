@@ -19,7 +19,11 @@ std::string set_perf_script(PerfMode mode, bool eco);
 // The logins as a compact JSON array of {"origin","username","password"}.
 std::string saved_logins_json(const std::vector<SavedCredential>& logins);
 
-// "window.__brindovaSetSavedCreds && window.__brindovaSetSavedCreds(<json>);"
-std::string set_saved_creds_script(const std::vector<SavedCredential>& logins);
+// "window.location.origin === <origin> && window.__brindovaSetSavedCreds &&
+//  window.__brindovaSetSavedCreds(<json>);" with the origin as a JSON string.
+// location.origin is the running document's own and no page can redefine
+// it, so the logins reach no document of another origin, whatever address
+// the slot reported last.
+std::string set_saved_creds_script(std::string_view origin, const std::vector<SavedCredential>& logins);
 
 }  // namespace brindova

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/app.h"
+#include "app/login_origin.h"
 #include "app/page_scripts.h"
 #include "webview_manager/slot_bounds.h"
 
@@ -92,17 +93,23 @@ void App::drive_open_slot(std::size_t slot, const SlotLayout& layout) {
         record.eco_sent = eco;
     }
 
-    if (!record.credentials_sent && !record.loading) push_saved_logins(slot);
+    // Only a document that committed and is not leaving gets logins.
+    if (!record.credentials_sent && !record.loading && !record.leaving && record.document_url) {
+        push_saved_logins(slot);
+    }
 }
 
 void App::push_saved_logins(std::size_t slot) {
     WebViewSlot& record = webviews.slots[slot];
-    const std::string page_origin = normalize_origin(record.url);
+    record.credentials_sent = true;
+    const std::string page_origin = login_origin(*record.document_url);
+    if (page_origin.empty()) return;
     std::vector<SavedCredential> logins = credentials_for_slot(credentials, config.slots[slot].id);
     std::erase_if(logins, [&](const SavedCredential& login) { return login.origin != page_origin; });
+    // The script checks the origin of the document it runs in, so a document
+    // that replaced this one since its commit gets nothing.
     webviews.note_call(slot, BrowserCallName::EvaluateScript,
-                       record.webview->evaluate_script(set_saved_creds_script(logins)));
-    record.credentials_sent = true;
+                       record.webview->evaluate_script(set_saved_creds_script(page_origin, logins)));
 }
 
 }  // namespace brindova

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/app.h"
+#include "app/login_origin.h"
 #include "common/text.h"
 
 namespace brindova {
@@ -44,18 +45,20 @@ bool App::apply_webview_event(WebViewEvent event) {
     if (auto* captured = std::get_if<webview_event::CredentialCaptured>(&event)) {
         return capture_credential(std::move(*captured));
     }
+    // A document leaving or committing changes nothing on screen.
+    webviews.apply_event(std::move(event));
     return false;
 }
 
 bool App::capture_credential(webview_event::CredentialCaptured captured) {
     if (captured.slot >= SLOT_COUNT || captured.password.empty()) return false;
     const std::uint64_t slot_id = config.slots[captured.slot].id;
-    std::string origin = normalize_origin(captured.origin);
+    // The origin is the sending document's own, as the engine reported it;
+    // a login the page claims for any other origin is dropped, so no
+    // document can plant a login for another site.
+    std::string origin = login_origin(captured.sender);
+    if (origin.empty() || login_origin(captured.origin) != origin) return false;
     std::string user{text::trim_white_space(captured.username)};
-    if (origin.empty()) return false;
-    // The page names the origin itself; only its own origin may be saved, so
-    // a document cannot plant a login for another site.
-    if (origin != normalize_origin(webviews.slots[captured.slot].url)) return false;
 
     const bool already_saved =
         std::any_of(credentials.begin(), credentials.end(), [&](const SavedCredential& entry) {

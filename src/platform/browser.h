@@ -14,8 +14,11 @@ enum class PageLoadKind { Started, Finished };
 
 // Called on the main thread, inside the event loop's dispatch.
 struct BrowserCallbacks {
-    // A message the page posted with window.ipc.postMessage(text).
-    std::function<void(std::string text)> on_ipc_message;
+    // A message the page posted with window.ipc.postMessage(text), with the
+    // address or origin of the top-level document that posted it, as the
+    // engine knows it at the moment the message arrives: never a text the
+    // page chose.
+    std::function<void(std::string text, std::string sender)> on_ipc_message;
     // Content started loading, or the navigation completed; the browser's
     // current address at that moment.
     std::function<void(PageLoadKind kind, std::string url)> on_page_load;

@@ -13,7 +13,7 @@ void SlotReporter::report(const WebViewEvent& event) const {
     (void)event_proxy.send_event(AppEvent{app_event::WebView{event}});
 }
 
-void on_ipc_message(std::string_view text, const SlotReporter& reporter,
+void on_ipc_message(std::string_view text, std::string sender, const SlotReporter& reporter,
                     const platform::UrlOpener& opener) {
     PageMessage message = parse_page_message(text);
     if (auto* shortcut = std::get_if<page_message::Shortcut>(&message)) {
@@ -23,16 +23,20 @@ void on_ipc_message(std::string_view text, const SlotReporter& reporter,
     } else if (auto* login = std::get_if<page_message::SaveCredentials>(&message)) {
         reporter.report(webview_event::CredentialCaptured{
             std::move(login->payload.origin), std::move(login->payload.username),
-            std::move(login->payload.password), reporter.slot});
+            std::move(login->payload.password), reporter.slot, std::move(sender)});
     }
 }
 
 void on_page_load(platform::PageLoadKind kind, std::string url, const SlotReporter& reporter) {
-    reporter.report(webview_event::Loading{reporter.slot, kind == platform::PageLoadKind::Started});
+    const bool started = kind == platform::PageLoadKind::Started;
+    // Content starts loading once the new document has committed.
+    if (started) reporter.report(webview_event::Committed{url, reporter.slot});
+    reporter.report(webview_event::Loading{reporter.slot, started});
     reporter.report(webview_event::UrlChanged{std::move(url), reporter.slot});
 }
 
 bool on_navigation_starting(std::string url, const SlotReporter& reporter) {
+    reporter.report(webview_event::Leaving{reporter.slot});
     reporter.report(webview_event::UrlChanged{std::move(url), reporter.slot});
     return true;
 }
@@ -45,8 +49,8 @@ bool on_new_window_request(std::string_view url, const platform::UrlOpener& open
 platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,
                                                const platform::UrlOpener& opener) {
     platform::BrowserCallbacks callbacks;
-    callbacks.on_ipc_message = [reporter, opener](std::string text) {
-        on_ipc_message(text, reporter, opener);
+    callbacks.on_ipc_message = [reporter, opener](std::string text, std::string sender) {
+        on_ipc_message(text, std::move(sender), reporter, opener);
     };
     callbacks.on_page_load = [reporter](platform::PageLoadKind kind, std::string url) {
         on_page_load(kind, std::move(url), reporter);

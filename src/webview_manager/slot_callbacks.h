@@ -29,7 +29,9 @@ struct SlotReporter {
     void report(const WebViewEvent& event) const;
 };
 
-void on_ipc_message(std::string_view text, const SlotReporter& reporter,
+// `sender` is the sending document's address or origin as the engine knows
+// it; a captured login carries it beside the origin the page named.
+void on_ipc_message(std::string_view text, std::string sender, const SlotReporter& reporter,
                     const platform::UrlOpener& opener);
 void on_page_load(platform::PageLoadKind kind, std::string url, const SlotReporter& reporter);
 // Every navigation may go on.

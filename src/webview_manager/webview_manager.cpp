@@ -28,7 +28,17 @@ void WebViewManager::apply_event(WebViewEvent event) {
         if (!loading->loading) {
             record.eco_sent = std::nullopt;
             record.credentials_sent = false;
+            // A navigation that ended without a document of its own leaves
+            // the old one in place.
+            record.leaving = false;
         }
+    } else if (const auto* leaving = std::get_if<webview_event::Leaving>(&event)) {
+        if (leaving->slot < SLOT_COUNT) slots[leaving->slot].leaving = true;
+    } else if (auto* committed = std::get_if<webview_event::Committed>(&event)) {
+        if (committed->slot >= SLOT_COUNT) return;
+        WebViewSlot& record = slots[committed->slot];
+        record.document_url = std::move(committed->url);
+        record.leaving = false;
     }
     // Shortcuts and captured logins are the shell's to act on.
 }
@@ -58,6 +68,8 @@ void WebViewManager::release_slot_webview(std::size_t slot) {
     record.eco_sent = std::nullopt;
     record.credentials_sent = false;
     record.loading = false;
+    record.document_url.reset();
+    record.leaving = false;
     record.visible = std::nullopt;
     record.muted_applied = std::nullopt;
 }

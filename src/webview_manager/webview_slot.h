@@ -26,6 +26,13 @@ struct WebViewSlot {
     std::optional<bool> eco_sent;
     bool credentials_sent = false;
     bool loading = false;
+    // The address of the top-level document that committed last (none
+    // before the first commit); saved logins go only to its origin, never to
+    // the provisional or redirected address in `url`.
+    std::optional<std::string> document_url;
+    // A navigation started since that commit and has neither committed nor
+    // ended: the document may be replaced at any moment.
+    bool leaving = false;
     std::optional<bool> visible;
     std::optional<bool> muted_applied;
     std::uint8_t bounds_refresh = 0;

@@ -15,7 +15,12 @@ TEST(PageScripts, PerfScriptNamesModeAndEcoFlag) {
 }
 
 TEST(PageScripts, SavedLoginsAreCompactJsonInStoreOrder) {
-    EXPECT_EQ(set_saved_creds_script({}),
+    // The origin guard is a JSON string, so no origin text can end it early.
+    EXPECT_EQ(set_saved_creds_script("https://a.example", {}),
+              "window.location.origin === \"https://a.example\" && "
+              "window.__brindovaSetSavedCreds && window.__brindovaSetSavedCreds([]);");
+    EXPECT_EQ(set_saved_creds_script("https://a\" || \"x", {}),
+              "window.location.origin === \"https://a\\\" || \\\"x\" && "
               "window.__brindovaSetSavedCreds && window.__brindovaSetSavedCreds([]);");
     const std::vector<SavedCredential> logins{
         {1, "https://a.example", "ana", "p\"w\\"},

@@ -19,8 +19,15 @@ std::string perf(const char* mode, bool eco) {
            (eco ? "true" : "false") + ");";
 }
 
-std::string creds(const std::string& json) {
-    return "window.__brindovaSetSavedCreds && window.__brindovaSetSavedCreds(" + json + ");";
+std::string creds(const std::string& origin, const std::string& json) {
+    return "window.location.origin === \"" + origin +
+           "\" && window.__brindovaSetSavedCreds && window.__brindovaSetSavedCreds(" + json + ");";
+}
+
+// A new document commits at `url` and finishes loading.
+void load(fake::FakeBrowser& browser, const std::string& url) {
+    browser.page_load(platform::PageLoadKind::Started, url);
+    browser.page_load(platform::PageLoadKind::Finished, url);
 }
 
 std::vector<std::string> scripts_matching(fake::FakeBrowser& browser, const std::string& prefix) {
@@ -35,7 +42,7 @@ std::vector<std::string> perf_scripts(fake::FakeBrowser& browser) {
     return scripts_matching(browser, "window.__brindovaSetPerf");
 }
 std::vector<std::string> creds_scripts(fake::FakeBrowser& browser) {
-    return scripts_matching(browser, "window.__brindovaSetSavedCreds");
+    return scripts_matching(browser, "window.location.origin");
 }
 
 std::optional<platform::LogicalBounds> last_bounds(fake::FakeBrowser& browser) {
@@ -190,16 +197,27 @@ protected:
     }
 };
 
-TEST_F(SavedLoginsTest, PageGetsOnlyItsOwnOriginsLoginsOfItsSlot) {
+constexpr const char* GAME = "https://velmarch.com";
+const std::string ANA_AND_DUDA =
+    "[{\"origin\":\"https://velmarch.com\",\"username\":\"ana\",\"password\":\"um\"},"
+    "{\"origin\":\"https://velmarch.com\",\"username\":\"duda\",\"password\":\"quatro\"}]";
+
+TEST_F(SavedLoginsTest, PageGetsOnlyItsOwnOriginsLoginsOfItsSlotOnceItsDocumentCommitted) {
     frame();
-    EXPECT_EQ(creds_scripts(browser(0)),
-              std::vector<std::string>{creds(
-                  "[{\"origin\":\"https://velmarch.com\",\"username\":\"ana\",\"password\":\"um\"},"
-                  "{\"origin\":\"https://velmarch.com\",\"username\":\"duda\",\"password\":\"quatro\"}]")});
+    // The first document has not committed: the slots' configured addresses
+    // choose nothing.
+    for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) EXPECT_TRUE(creds_scripts(browser(slot)).empty());
+
+    load(browser(0), "https://velmarch.com/play");
+    load(browser(1), "https://VELMARCH.com/play");
+    load(browser(2), "https://third.example/");
+    frame();
+    EXPECT_EQ(creds_scripts(browser(0)), std::vector<std::string>{creds(GAME, ANA_AND_DUDA)});
     EXPECT_EQ(creds_scripts(browser(1)),
               std::vector<std::string>{creds(
-                  "[{\"origin\":\"https://velmarch.com\",\"username\":\"bia\",\"password\":\"dois\"}]")});
-    EXPECT_EQ(creds_scripts(browser(2)), std::vector<std::string>{creds("[]")});
+                  GAME, "[{\"origin\":\"https://velmarch.com\",\"username\":\"bia\",\"password\":\"dois\"}]")});
+    EXPECT_EQ(creds_scripts(browser(2)), std::vector<std::string>{creds("https://third.example", "[]")});
+    EXPECT_TRUE(creds_scripts(browser(3)).empty());
     EXPECT_EQ(last_saved_login_flags, (std::array<bool, 4>{true, true, false, false}));
 }
 
@@ -208,20 +226,67 @@ TEST_F(SavedLoginsTest, LoginsWaitWhileLoadingAndGoAfterTheFinishedLoad) {
     frame();
     frame();
     EXPECT_TRUE(creds_scripts(browser(0)).empty());
-    EXPECT_EQ(creds_scripts(browser(1)).size(), 1u);
     browser(0).page_load(platform::PageLoadKind::Finished, "https://other.example/login");
     frame();
     EXPECT_EQ(creds_scripts(browser(0)),
               std::vector<std::string>{creds(
+                  "https://other.example",
                   "[{\"origin\":\"https://other.example\",\"username\":\"caio\",\"password\":\"tres\"}]")});
 
     // Every finished load re-arms both pushes.
     clear_browser_calls();
-    browser(0).page_load(platform::PageLoadKind::Started, "https://third.example/");
-    browser(0).page_load(platform::PageLoadKind::Finished, "https://third.example/");
+    load(browser(0), "https://third.example/");
     frame();
-    EXPECT_EQ(creds_scripts(browser(0)), std::vector<std::string>{creds("[]")});
+    EXPECT_EQ(creds_scripts(browser(0)), std::vector<std::string>{creds("https://third.example", "[]")});
     EXPECT_EQ(perf_scripts(browser(0)), std::vector<std::string>{perf("grid_eco", true)});
+}
+
+// A page of another site starts a navigation that is redirected to the
+// game's address and never commits there, while it stays live: the slot's
+// address names the game, the document is still the other site's.
+TEST_F(SavedLoginsTest, ARedirectedAddressNeverChoosesTheLoginsOfTheLiveDocument) {
+    fake::FakeBrowser& page = browser(0);
+    load(page, "https://evil.example/");
+    frame();
+    clear_browser_calls();
+
+    EXPECT_TRUE(page.navigation_starting("https://evil.example/go"));
+    EXPECT_TRUE(page.navigation_starting("https://velmarch.com/login"));  // redirected
+    (void)app->drain_webview_events();
+    EXPECT_EQ(app->webviews.slots[0].url, "https://velmarch.com/login");
+    // Saving a login re-arms the push; a leaving document gets nothing.
+    app->pending_credential = PendingCredential{"https://evil.example", "eva", "pw", 0};
+    (void)app->apply_ui_actions({action(UiActionKind::SaveCredential)});
+    frame();
+    frame();
+    EXPECT_TRUE(creds_scripts(page).empty());
+
+    // The navigation ends without a document (the finish still names the
+    // redirected address): the evil document gets its own login, guarded.
+    page.page_load(platform::PageLoadKind::Finished, "https://velmarch.com/login");
+    frame();
+    EXPECT_EQ(creds_scripts(page),
+              std::vector<std::string>{creds(
+                  "https://evil.example",
+                  "[{\"origin\":\"https://evil.example\",\"username\":\"eva\",\"password\":\"pw\"}]")});
+
+    // Once the game's document commits and loads, it gets the game's logins.
+    clear_browser_calls();
+    EXPECT_TRUE(page.navigation_starting("https://velmarch.com/login"));
+    load(page, "https://velmarch.com/login");
+    frame();
+    EXPECT_EQ(creds_scripts(page), std::vector<std::string>{creds(GAME, ANA_AND_DUDA)});
+}
+
+TEST_F(SavedLoginsTest, ADocumentWithoutASchemeAndHostGetsNothing) {
+    app->credentials.push_back({1, "null", "nil", "zero"});
+    for (const char* url : {"about:blank", "data:text/html,x", "null"}) {
+        clear_browser_calls();
+        load(browser(0), url);
+        frame();
+        EXPECT_TRUE(creds_scripts(browser(0)).empty()) << url;
+        EXPECT_TRUE(app->webviews.slots[0].credentials_sent) << url << ": not asked again every frame";
+    }
 }
 
 TEST_F(ShellTest, ReopenedSlotGetsANewBrowserAndBothScripts) {
@@ -237,9 +302,12 @@ TEST_F(ShellTest, ReopenedSlotGetsANewBrowserAndBothScripts) {
     ASSERT_TRUE(app->webviews.slots[3].webview);
     fake::FakeBrowser& second = browser(3);
     EXPECT_NE(&first, &second);
-    frame();  // pushes
+    frame();  // pushes the mode; the logins wait for the first document
     EXPECT_EQ(perf_scripts(second), std::vector<std::string>{perf("grid_eco", true)});
-    EXPECT_EQ(creds_scripts(second), std::vector<std::string>{creds("[]")});
+    EXPECT_TRUE(creds_scripts(second).empty());
+    load(second, "https://velmarch.com/play");
+    frame();
+    EXPECT_EQ(creds_scripts(second), std::vector<std::string>{creds(GAME, "[]")});
 }
 
 TEST_F(ShellTest, FailedCreationIsRetriedInEveryFrameWithoutAskingForOne) {

@@ -206,7 +206,8 @@ TEST_F(ShellTest, SaveCredentialWritesNothingWithoutAQuestion) {
 
 TEST_F(ShellTest, DeclinedLoginIsNotAskedAgainInThatSlot) {
     start();
-    const webview_event::CredentialCaptured login{"https://velmarch.com", "ana", "pw", 0};
+    const webview_event::CredentialCaptured login{"https://velmarch.com", "ana", "pw", 0,
+                                                  "https://velmarch.com/play"};
     EXPECT_TRUE(app->apply_webview_event(login));
     (void)app->apply_ui_actions({action(UiActionKind::DeclineCredential)});
     EXPECT_FALSE(app->pending_credential);

@@ -70,13 +70,15 @@ protected:
     void SetUp() override {
         start();
         app->credentials = {{1, "https://velmarch.com", "ana", "segredo"}};
-        for (std::size_t slot = 0; slot < 3; ++slot) {
+        // The slots' reported addresses play no part: a redirect can name any.
+        for (std::size_t slot = 0; slot < 4; ++slot) {
             app->webviews.slots[slot].url = "https://velmarch.com/play";
         }
-        app->webviews.slots[3].url = "https://a.example:8443/entrar";
         app->declined_credentials.insert(CredentialKey{2, "https://velmarch.com", "bia", "x"});
     }
 };
+
+constexpr const char* GAME = "https://velmarch.com/play";
 
 TEST_F(CaptureTest, CapturedLoginBecomesTheQuestionUnlessKnownOrDeclined) {
     struct Case {
@@ -85,24 +87,35 @@ TEST_F(CaptureTest, CapturedLoginBecomesTheQuestionUnlessKnownOrDeclined) {
         std::optional<PendingCredential> question;
     };
     const Case cases[] = {
-        {"saved already", {"https://velmarch.com", "ana", "segredo", 0}, std::nullopt},
-        {"saved, spaces and case differ", {" HTTPS://VELMARCH.COM/play ", " ana ", "segredo", 0}, std::nullopt},
-        {"same login, other slot", {"https://velmarch.com", "ana", "segredo", 2},
+        {"saved already", {"https://velmarch.com", "ana", "segredo", 0, GAME}, std::nullopt},
+        {"saved, spaces and case differ", {" HTTPS://VELMARCH.COM/play ", " ana ", "segredo", 0, GAME},
+         std::nullopt},
+        {"same login, other slot", {"https://velmarch.com", "ana", "segredo", 2, GAME},
          PendingCredential{"https://velmarch.com", "ana", "segredo", 2}},
-        {"new password", {"https://velmarch.com", "ana", "novo", 0},
+        {"new password", {"https://velmarch.com", "ana", "novo", 0, GAME},
          PendingCredential{"https://velmarch.com", "ana", "novo", 0}},
-        {"declined", {"https://velmarch.com", "bia", "x", 1}, std::nullopt},
-        {"declined key differs in password", {"https://velmarch.com", "bia", "y", 1},
+        {"declined", {"https://velmarch.com", "bia", "x", 1, GAME}, std::nullopt},
+        {"declined key differs in password", {"https://velmarch.com", "bia", "y", 1, GAME},
          PendingCredential{"https://velmarch.com", "bia", "y", 1}},
-        {"trimmed user, password kept", {"https://a.example:8443/x", "\u00A0caio ", " p w ", 3},
+        {"trimmed user, password kept",
+         {"https://a.example:8443/x", "\u00A0caio ", " p w ", 3, "https://a.example:8443/entrar"},
          PendingCredential{"https://a.example:8443", "caio", " p w ", 3}},
-        {"empty password", {"https://velmarch.com", "dani", "", 0}, std::nullopt},
-        {"blank origin", {"   ", "dani", "pw", 0}, std::nullopt},
-        {"slot 4", {"https://velmarch.com", "dani", "pw", 4}, std::nullopt},
-        {"origin of another site than the page", {"https://evil.example", "dani", "pw", 0},
+        {"sender given as an origin", {"https://a.example", "eva", "pw", 3, "https://a.example"},
+         PendingCredential{"https://a.example", "eva", "pw", 3}},
+        {"empty password", {"https://velmarch.com", "dani", "", 0, GAME}, std::nullopt},
+        {"blank origin", {"   ", "dani", "pw", 0, GAME}, std::nullopt},
+        {"slot 4", {"https://velmarch.com", "dani", "pw", 4, GAME}, std::nullopt},
+        // What a hostile page tries: the slot's address names the game
+        // (a redirect), the document that speaks is another site's.
+        {"claimed for the slot's address by another site's document",
+         {"https://velmarch.com", "dani", "pw", 0, "https://evil.example/redirecting"}, std::nullopt},
+        {"claimed for another site than its sender", {"https://evil.example", "dani", "pw", 0, GAME},
          std::nullopt},
-        {"same host, other port than the page", {"https://a.example", "caio", "pw", 3},
-         std::nullopt},
+        {"same host, other port than its sender",
+         {"https://a.example", "caio", "pw", 3, "https://a.example:8443/entrar"}, std::nullopt},
+        {"no sender known", {"https://velmarch.com", "dani", "pw", 0, ""}, std::nullopt},
+        {"opaque sender origin", {"null", "dani", "pw", 0, "null"}, std::nullopt},
+        {"sender without a host", {"about:blank", "dani", "pw", 0, "about:blank"}, std::nullopt},
     };
     for (const Case& c : cases) {
         app->pending_credential.reset();
@@ -115,21 +128,17 @@ TEST_F(CaptureTest, CapturedLoginBecomesTheQuestionUnlessKnownOrDeclined) {
 }
 
 TEST_F(CaptureTest, OpenQuestionIsReplacedOnlyByItsOwnSlotAndOrigin) {
-    app->webviews.slots[0].url = "https://a.example/login";
-    app->webviews.slots[3].url = "https://b.example/";
-    EXPECT_TRUE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u", "1", 0}));
+    EXPECT_TRUE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u", "1", 0, "https://a.example/"}));
     // Another slot, or another origin of the same slot, leaves the question.
-    EXPECT_FALSE(app->apply_webview_event(CredentialCaptured{"https://b.example", "v", "2", 3}));
-    app->webviews.slots[0].url = "https://c.example/";
-    EXPECT_FALSE(app->apply_webview_event(CredentialCaptured{"https://c.example", "w", "3", 0}));
+    EXPECT_FALSE(app->apply_webview_event(CredentialCaptured{"https://b.example", "v", "2", 3, "https://b.example/"}));
+    EXPECT_FALSE(app->apply_webview_event(CredentialCaptured{"https://c.example", "w", "3", 0, "https://c.example/"}));
     EXPECT_EQ(app->pending_credential, (PendingCredential{"https://a.example", "u", "1", 0}));
     // The same slot and origin replace it, without moving the slots again.
-    app->webviews.slots[0].url = "https://a.example/login";
     app->webviews.slots[0].bounds_refresh = 0;
-    EXPECT_TRUE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u2", "4", 0}));
+    EXPECT_TRUE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u2", "4", 0, "https://a.example/"}));
     EXPECT_EQ(app->pending_credential, (PendingCredential{"https://a.example", "u2", "4", 0}));
     EXPECT_EQ(app->webviews.slots[0].bounds_refresh, 0);
-    EXPECT_FALSE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u2", "4", 0}));
+    EXPECT_FALSE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u2", "4", 0, "https://a.example/"}));
 }
 
 const ProbeItem* question_in(const UiProbe& probe) {
@@ -149,18 +158,21 @@ void click(fake::FakeEventLoop& loop, App& app, const ProbeItem& item) {
 
 TEST_F(CaptureTest, AFloodOfLoginsShowsOneQuestionThatOneClickDismisses) {
     real_interface = true;
-    app->webviews.slots[0].url = "https://a.example/login";
-    app->webviews.slots[1].url = "https://b.example/";
     // A page posts logins without end, one of them with a 50 MB user name;
     // another slot posts too.
     const std::string huge_name(50U << 20U, 'n');
-    app->webviews.event_sender.send(CredentialCaptured{"https://a.example", "ana", "primeira", 0});
+    app->webviews.event_sender.send(
+        CredentialCaptured{"https://a.example", "ana", "primeira", 0, "https://a.example/"});
     for (int i = 0; i < 2000; ++i) {
         app->webviews.event_sender.send(
-            CredentialCaptured{"https://a.example", i == 1000 ? huge_name : "ana" + std::to_string(i), "pw" + std::to_string(i), 0});
-        if (i % 3 == 0) app->webviews.event_sender.send(CredentialCaptured{"https://b.example", "bia", "x" + std::to_string(i), 1});
+            CredentialCaptured{"https://a.example", i == 1000 ? huge_name : "ana" + std::to_string(i),
+                               "pw" + std::to_string(i), 0, "https://a.example/"});
+        if (i % 3 == 0) {
+            app->webviews.event_sender.send(
+                CredentialCaptured{"https://b.example", "bia", "x" + std::to_string(i), 1, "https://b.example/"});
+        }
     }
-    app->webviews.event_sender.send(CredentialCaptured{"https://a.example", huge_name, "ultima", 0});
+    app->webviews.event_sender.send(CredentialCaptured{"https://a.example", huge_name, "ultima", 0, "https://a.example/"});
     frame();
     frame();
     ASSERT_TRUE(app->pending_credential.has_value());
@@ -182,7 +194,7 @@ TEST_F(CaptureTest, AFloodOfLoginsShowsOneQuestionThatOneClickDismisses) {
                                               CredentialKey{1, "https://a.example", huge_name, "ultima"}));
 
     // The next login, from anywhere, is asked about again.
-    app->webviews.event_sender.send(CredentialCaptured{"https://b.example", "bia", "nova", 1});
+    app->webviews.event_sender.send(CredentialCaptured{"https://b.example", "bia", "nova", 1, "https://b.example/"});
     frame();
     frame();
     ASSERT_NE(question_in(probe), nullptr);

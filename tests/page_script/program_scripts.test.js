@@ -23,6 +23,9 @@ test.after(async () => {
 
 const perfScript = (mode, eco) =>
   `window.__brindovaSetPerf && window.__brindovaSetPerf('${mode}', ${eco});`;
+const credsScript = (origin, list) =>
+  `window.location.origin === ${JSON.stringify(origin)} && ` +
+  `window.__brindovaSetSavedCreds && window.__brindovaSetSavedCreds(${list});`;
 
 test('the performance script sets the frame mode and the eco flag', async () => {
   const { page, errors } = await harness.openPage('/login');
@@ -44,12 +47,12 @@ test('the saved-login script with JSON escapes fills the exact texts', async () 
   // Written by hand the way the shell escapes: quotes, backslashes, a slash,
   // a non-ASCII letter as \u escape.
   const list = `[{"origin":"${harness.origin}","username":"ana \\"a\\" \\\\ b","password":"p\\u00e9\\/x"}]`;
-  await page.evaluate(`window.__brindovaSetSavedCreds && window.__brindovaSetSavedCreds(${list});`);
+  await page.evaluate(credsScript(harness.origin, list));
   assert.deepEqual(await page.evaluate(() => [
     document.getElementById('user').value, document.getElementById('pass').value,
   ]), ['ana "a" \\ b', 'p\u00e9/x']);
 
-  await page.evaluate('window.__brindovaSetSavedCreds && window.__brindovaSetSavedCreds([]);');
+  await page.evaluate(credsScript(harness.origin, '[]'));
   assert.equal(await page.evaluate(() => document.querySelectorAll('[data-brindova-autofilled]').length), 0);
   assert.deepEqual(errors, []);
 });
@@ -58,7 +61,29 @@ test('both scripts do nothing in a document without the page script', async () =
   const { page, errors } = await harness.openPage('/login', { pageScript: false });
   assert.equal(await page.evaluate(perfScript('hidden', false)), undefined);
   assert.equal(await page.evaluate(
-    'window.__brindovaSetSavedCreds && window.__brindovaSetSavedCreds([{"origin":"x","username":"","password":"y"}]);'),
-  undefined);
+    credsScript(harness.origin, '[{"origin":"x","username":"","password":"y"}]')), undefined);
+  assert.deepEqual(errors, []);
+});
+
+test('the saved-login script reaches no document of another origin, whatever the page redefines', async () => {
+  const { page, errors } = await harness.openPage('/login');
+  const other = `http://localhost:${harness.port}`;
+  const kept = await page.evaluate((claimed) => {
+    window.__got = [];
+    window.__brindovaSetSavedCreds = (list) => window.__got.push(list);
+    const tries = [
+      () => Object.defineProperty(Location.prototype, 'origin', { get: () => claimed }),
+      () => Object.defineProperty(window.location, 'origin', { get: () => claimed }),
+      () => Object.defineProperty(window, 'location', { get: () => ({ origin: claimed }) }),
+      () => Object.defineProperty(window, 'window', { get: () => ({ location: { origin: claimed } }) }),
+    ];
+    return tries.map((attempt) => { try { attempt(); return 'done'; } catch (e) { return 'refused'; } });
+  }, other);
+  // Whatever the page managed to define, the document's own origin stands.
+  assert.equal(await page.evaluate(() => window.location.origin), harness.origin, `page tried: ${kept}`);
+  await page.evaluate(credsScript(other, '[{"origin":"' + other + '","username":"ana","password":"segredo"}]'));
+  assert.deepEqual(await page.evaluate(() => window.__got), []);
+  await page.evaluate(credsScript(harness.origin, '[]'));
+  assert.deepEqual(await page.evaluate(() => window.__got), [[]]);
   assert.deepEqual(errors, []);
 });

@@ -74,16 +74,22 @@ TEST(FakeBackend, ReleasedObjectsStayReadableAndDropWhatTheyCaptured) {
     auto context = backend.create_browser_context("/profiles/slot-1");
     ASSERT_TRUE(context.ok());
 
-    auto captured = std::make_shared<int>(0);
+    auto captured = std::make_shared<std::vector<std::string>>();
     BrowserSetup setup;
     setup.start_url = "https://a.test";
-    setup.callbacks.on_ipc_message = [captured](std::string) { ++*captured; };
+    setup.callbacks.on_ipc_message = [captured](std::string text, std::string sender) {
+        captured->push_back(sender + " " + text);
+    };
     auto browser = backend.create_browser(**context, window, std::move(setup));
     ASSERT_TRUE(browser.ok());
 
+    // Messages come from the document that committed last.
     FakeBrowser& fake = FakeBackend::fake_of(**browser);
     fake.post_message("x");
-    EXPECT_EQ(*captured, 1);
+    fake.page_load(PageLoadKind::Started, "https://a.test/play");
+    fake.post_message("y");
+    fake.post_message_from("https://b.test/", "z");
+    EXPECT_EQ(*captured, (std::vector<std::string>{" x", "https://a.test/play y", "https://b.test/ z"}));
     EXPECT_EQ(fake.parent(), 7u);
     EXPECT_EQ(fake.profile_dir(), "/profiles/slot-1");
 
@@ -92,8 +98,8 @@ TEST(FakeBackend, ReleasedObjectsStayReadableAndDropWhatTheyCaptured) {
     EXPECT_TRUE(backend.browsers().at(0)->released());
     EXPECT_TRUE(backend.contexts().at(0)->released());
     EXPECT_EQ(captured.use_count(), 1);  // the callback let go of it
-    backend.browsers().at(0)->post_message("y");
-    EXPECT_EQ(*captured, 1);
+    backend.browsers().at(0)->post_message("w");
+    EXPECT_EQ(captured->size(), 3u);
     EXPECT_TRUE(backend.live_browsers().empty());
     EXPECT_EQ(backend.log(), (std::vector<std::string>{"create_browser_context(/profiles/slot-1)",
                                                        "create_browser(window 7, https://a.test)"}));

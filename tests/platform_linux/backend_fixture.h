@@ -65,7 +65,10 @@ protected:
             setup.start_url = url;
             setup.bounds = bounds;
             setup.page_script = page_script;
-            setup.callbacks.on_ipc_message = [this](std::string text) { messages_.push_back(std::move(text)); };
+            setup.callbacks.on_ipc_message = [this](std::string text, std::string sender) {
+                messages_.push_back(std::move(text));
+                senders_.push_back(std::move(sender));
+            };
             setup.callbacks.on_page_load = [this](brindova::platform::PageLoadKind kind, std::string loaded) {
                 loads_.emplace_back(kind, std::move(loaded));
             };
@@ -117,6 +120,7 @@ protected:
     std::vector<std::unique_ptr<brindova::platform::BrowserContext>> contexts_;
     std::vector<std::unique_ptr<brindova::platform::Browser>> browsers_;
     std::vector<std::string> messages_;
+    std::vector<std::string> senders_;  // of each message
     std::vector<std::pair<brindova::platform::PageLoadKind, std::string>> loads_;
     std::vector<std::string> navigations_;
     std::vector<std::string> new_windows_;

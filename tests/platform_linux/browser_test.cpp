@@ -79,6 +79,8 @@ top.postMessage('frame-ran:' + window.__scriptRan, '*');
     EXPECT_TRUE(has_message("frame-done:frame-ran:yes")) << "the page script runs in frames too";
     EXPECT_FALSE(has_message("script:/frame.html")) << "the bridge is for the top frame only";
     EXPECT_EQ(messages_.size(), 5u) << "non-text messages are not delivered (the fifth is the round trip's)";
+    // Each message carries the origin of the document that sent it.
+    EXPECT_EQ(senders_, std::vector<std::string>(messages_.size(), server_.url("")));
 
     ASSERT_FALSE(navigations_.empty());
     EXPECT_EQ(navigations_.front(), url);
@@ -233,4 +235,20 @@ window.ipc.postMessage('shown');</script></body>)");
     ASSERT_EQ(browsers_.size(), 2u);
     EXPECT_NE(browsers_[0]->start_failure().value_or("").find("before it showed a page"), std::string::npos);
     EXPECT_FALSE(browsers_[1]->start_failure()) << "a page process ending later is no start failure";
+}
+
+TEST_F(BrowserTest, AMessageNamesItsSenderEvenWhileTheViewIsBoundForAnotherOrigin) {
+    server_.set_silent("/hang.html");
+    server_.set_page("/leaving.html", R"(<script>
+location.href = ')" + server_.url("/hang.html", "localhost") + R"(';
+let sent = 0;
+const post = () => { window.ipc.postMessage('during:' + sent); if (++sent < 40) setTimeout(post, 25); };
+setTimeout(post, 100);
+</script>)");
+    create_browser(server_.url("/leaving.html"), LogicalBounds{0, 0, 200, 200});
+    driver_.wait_for("messages while leaving", [this] { return has_message("during:39"); });
+    run();
+    EXPECT_GE(navigations_.size(), 2u) << "the second navigation never started";
+    EXPECT_EQ(finished_loads(), 1u) << "the page was left";
+    EXPECT_EQ(senders_, std::vector<std::string>(messages_.size(), server_.url("")));
 }

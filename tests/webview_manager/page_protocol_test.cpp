@@ -98,7 +98,9 @@ TEST_F(SlotCallbacks, AnOrdinaryNavigationReportsInOrderOnTheChannelAndThroughTh
     browser().page_load(PageLoadKind::Finished, "https://a.test/final");
 
     const std::vector<WebViewEvent> expected = {
+        webview_event::Leaving{2},
         webview_event::UrlChanged{"https://a.test/next", 2},
+        webview_event::Committed{"https://a.test/next", 2},
         webview_event::Loading{2, true},
         webview_event::UrlChanged{"https://a.test/next", 2},
         webview_event::Loading{2, false},
@@ -109,15 +111,23 @@ TEST_F(SlotCallbacks, AnOrdinaryNavigationReportsInOrderOnTheChannelAndThroughTh
     EXPECT_EQ(loop.wake_count(), expected.size());
 }
 
-TEST_F(SlotCallbacks, MessagesReportShortcutsAndCapturedLoginsWithTheSlot) {
+TEST_F(SlotCallbacks, MessagesReportShortcutsAndCapturedLoginsWithTheSlotAndTheirSender) {
+    browser().page_load(PageLoadKind::Started, "https://a.test/entrar");
+    (void)received();
+    (void)proxied();
     browser().post_message("shortcut:G");
     browser().post_message("Shortcut:1");
     browser().post_message(R"(save-credentials:{"origin":"https://a.test","username":"ana","password":"pw"})");
     browser().post_message(R"(save-credentials:{"origin":"https://a.test","username":"ana","password":""})");
+    // The origin the page names travels unchanged beside the sender the
+    // engine knows; the shell compares them.
+    browser().post_message_from("https://evil.test/",
+                                R"(save-credentials:{"origin":"https://a.test","username":"x","password":"y"})");
 
     const std::vector<WebViewEvent> expected = {
         webview_event::Shortcut{"G"},
-        webview_event::CredentialCaptured{"https://a.test", "ana", "pw", 2},
+        webview_event::CredentialCaptured{"https://a.test", "ana", "pw", 2, "https://a.test/entrar"},
+        webview_event::CredentialCaptured{"https://a.test", "x", "y", 2, "https://evil.test/"},
     };
     EXPECT_EQ(received(), expected);
     EXPECT_EQ(proxied(), expected);
@@ -143,7 +153,7 @@ TEST_F(SlotCallbacks, ReportingAfterTheProgramEndedIsANoOp) {
     browser().page_load(PageLoadKind::Finished, "https://a.test");
     EXPECT_TRUE(browser().navigation_starting("https://a.test"));
     // Every report still tried the proxy and simply failed there.
-    EXPECT_EQ(loop.wake_count(), 4u);
+    EXPECT_EQ(loop.wake_count(), 5u);
     EXPECT_FALSE(proxy.send_event(app_event::UpToDate{}));
 }
 

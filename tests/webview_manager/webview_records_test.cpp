@@ -69,7 +69,9 @@ TEST_F(WebViewRecords, EventsForNoSlotAndShellEventsChangeNothing) {
         webview_event::Loading{4, true},
         webview_event::Loading{7, false},
         webview_event::Shortcut{"1"},
-        webview_event::CredentialCaptured{"https://a.test", "u", "p", 0},
+        webview_event::CredentialCaptured{"https://a.test", "u", "p", 0, "https://a.test"},
+        webview_event::Leaving{4},
+        webview_event::Committed{"https://elsewhere.test", 5},
     };
     for (const WebViewEvent& event : events) manager.apply_event(event);
 
@@ -78,7 +80,33 @@ TEST_F(WebViewRecords, EventsForNoSlotAndShellEventsChangeNothing) {
         EXPECT_FALSE(manager.slots[i].loading);
         EXPECT_EQ(manager.slots[i].eco_sent, false);
         EXPECT_TRUE(manager.slots[i].credentials_sent);
+        EXPECT_FALSE(manager.slots[i].document_url);
+        EXPECT_FALSE(manager.slots[i].leaving);
     }
+}
+
+TEST_F(WebViewRecords, TheCommittedDocumentIsKeptApartFromTheReportedAddress) {
+    WebViewSlot& record = manager.slots[0];
+    const auto apply = [&](WebViewEvent event) { manager.apply_event(std::move(event)); };
+    apply(webview_event::Leaving{0});
+    apply(webview_event::Committed{"https://a.test/one", 0});
+    EXPECT_EQ(record.document_url, "https://a.test/one");
+    EXPECT_FALSE(record.leaving);
+
+    // A navigation that is redirected names another address; the document
+    // that is live is still the committed one, now leaving.
+    apply(webview_event::Leaving{0});
+    apply(webview_event::UrlChanged{"https://a.test/go", 0});
+    apply(webview_event::Leaving{0});
+    apply(webview_event::UrlChanged{"https://b.test/", 0});
+    EXPECT_EQ(record.url, "https://b.test/");
+    EXPECT_EQ(record.document_url, "https://a.test/one");
+    EXPECT_TRUE(record.leaving);
+
+    // It ends without a document of its own: the old one stays.
+    apply(webview_event::Loading{0, false});
+    EXPECT_FALSE(record.leaving);
+    EXPECT_EQ(record.document_url, "https://a.test/one");
 }
 
 TEST_F(WebViewRecords, InvalidateLayoutForgetsEveryPlaceButRearmsOnlyShownSlots) {
@@ -165,6 +193,8 @@ TEST_F(WebViewRecords, ReleasingABrowserResetsWhatWasAppliedButKeepsUrlModeAndCo
     record.eco_sent = true;
     record.credentials_sent = true;
     record.loading = true;
+    record.document_url = "https://kept.test/";
+    record.leaving = true;
     record.bounds_refresh = 1;
 
     manager.release_slot_webview(0);
@@ -178,6 +208,8 @@ TEST_F(WebViewRecords, ReleasingABrowserResetsWhatWasAppliedButKeepsUrlModeAndCo
     EXPECT_FALSE(record.eco_sent.has_value());
     EXPECT_FALSE(record.credentials_sent);
     EXPECT_FALSE(record.loading);
+    EXPECT_FALSE(record.document_url);
+    EXPECT_FALSE(record.leaving);
     EXPECT_FALSE(record.visible.has_value());
     EXPECT_FALSE(record.muted_applied.has_value());
     EXPECT_EQ(record.url, "https://kept.test");

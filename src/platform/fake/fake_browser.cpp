@@ -164,12 +164,15 @@ void FakeBrowser::fail_calls(BrowserCallKind kind, std::string message, ErrorKin
 
 void FakeBrowser::stop_failing(BrowserCallKind kind) { failing_.erase(kind); }
 
-void FakeBrowser::post_message(std::string text) {
+void FakeBrowser::post_message(std::string text) { post_message_from(document_url_, std::move(text)); }
+
+void FakeBrowser::post_message_from(std::string sender, std::string text) {
     if (released_ || !setup_.callbacks.on_ipc_message) return;
-    setup_.callbacks.on_ipc_message(std::move(text));
+    setup_.callbacks.on_ipc_message(std::move(text), std::move(sender));
 }
 
 void FakeBrowser::page_load(PageLoadKind kind, std::string url) {
+    if (kind == PageLoadKind::Started) document_url_ = url;
     if (released_ || !setup_.callbacks.on_page_load) return;
     setup_.callbacks.on_page_load(kind, std::move(url));
 }

@@ -152,7 +152,12 @@ public:
     // --- The page's side: fire the set-up's callbacks ------------------------
     // Each does nothing (and answers false) once the browser was released or
     // when the set-up has no such callback.
+    // Posts as the document that committed last (the address of the latest
+    // page_load Started), or with an empty sender before the first commit.
     void post_message(std::string text);
+    // Posts as a document at `sender`, whatever committed.
+    void post_message_from(std::string sender, std::string text);
+    // Started is the commit of a new document at `url`.
     void page_load(PageLoadKind kind, std::string url);
     bool navigation_starting(std::string url);
     bool new_window_request(std::string url);
@@ -170,6 +175,7 @@ private:
     FakeBrowserState state_;
     std::map<BrowserCallKind, Error> failing_;
     std::function<void(const BrowserCall&)> observer_;
+    std::string document_url_;
     bool released_ = false;
     std::optional<std::string> start_failure_;
 };

@@ -62,8 +62,10 @@ std::string isolated_world_bridge_script() {
     return fill(R"JS((() => {
   const handler = window.webkit.messageHandlers.@HANDLER@;
   const announce = () => window.dispatchEvent(new Event('@READY@'));
+  // The page cannot reach this world's objects, so the origin read here is
+  // the sending document's own, read as the message leaves it.
   window.addEventListener('@MESSAGE@', (event) => {
-    if (typeof event.detail === 'string') handler.postMessage(event.detail);
+    if (typeof event.detail === 'string') handler.postMessage([location.origin, event.detail]);
   }, true);
   window.addEventListener('@HELLO@', announce, true);
   announce();

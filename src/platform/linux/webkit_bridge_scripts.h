@@ -13,7 +13,8 @@ inline constexpr const char* kIpcHandlerName = "ipc";
 
 // Runs in the page's world: defines the frozen, non-writable `window.ipc`.
 std::string page_world_bridge_script();
-// Runs in the isolated world: forwards the page's texts to the handler.
+// Runs in the isolated world: forwards the page's texts to the handler as
+// [sender origin, text].
 std::string isolated_world_bridge_script();
 
 }  // namespace brindova::platform::linux_gtk

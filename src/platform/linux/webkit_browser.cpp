@@ -48,6 +48,18 @@ Status check_address(const std::string& url) {
     return ok_status();
 }
 
+std::optional<std::string> string_at(JSCValue* array, guint index) {
+    JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+    std::optional<std::string> text;
+    if (jsc_value_is_string(item)) {
+        gchar* chars = jsc_value_to_string(item);
+        text = chars != nullptr ? chars : "";
+        g_free(chars);
+    }
+    g_object_unref(item);
+    return text;
+}
+
 std::string current_uri(WebKitWebView* view) {
     const gchar* uri = webkit_web_view_get_uri(view);
     return uri != nullptr ? uri : "";
@@ -376,12 +388,14 @@ void WebKitBrowser::script_message(WebKitUserContentManager*, WebKitJavascriptRe
                                    gpointer self) noexcept {
     try {
         auto* browser = static_cast<WebKitBrowser*>(self);
+        if (!browser->callbacks_.on_ipc_message) return;
         JSCValue* value = webkit_javascript_result_get_js_value(result);
-        if (!jsc_value_is_string(value) || !browser->callbacks_.on_ipc_message) return;
-        gchar* text = jsc_value_to_string(value);
-        std::string message = text != nullptr ? text : "";
-        g_free(text);
-        browser->callbacks_.on_ipc_message(std::move(message));
+        // Only the bridge's own world can post here: [sender origin, text].
+        if (!jsc_value_is_array(value)) return;
+        std::optional<std::string> sender = string_at(value, 0);
+        std::optional<std::string> message = string_at(value, 1);
+        if (!sender || !message) return;
+        browser->callbacks_.on_ipc_message(std::move(*message), std::move(*sender));
     } catch (...) {
     }
 }

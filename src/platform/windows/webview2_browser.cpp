@@ -368,7 +368,12 @@ Status WebView2Browser::add_handlers() {
             LPWSTR text = nullptr;
             // Messages that are not strings are not part of the protocol.
             if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return S_OK;
-            target->callbacks.on_ipc_message(take_text(text));
+            std::string received = take_text(text);
+            // The address of the document that sent it, as the runtime knows
+            // it; the page cannot choose it.
+            LPWSTR source = nullptr;
+            if (FAILED(args->get_Source(&source)) || source == nullptr) return S_OK;
+            target->callbacks.on_ipc_message(std::move(received), take_text(source));
             return S_OK;
         });
     if (Status added = check("WebMessageReceived", webview_->add_WebMessageReceived(message.get(), &token)); !added) {

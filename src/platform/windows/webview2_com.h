@@ -76,8 +76,8 @@ struct ICoreWebView2ExecuteScriptCompletedHandler : IUnknown {
 // [SECTION] event arguments
 
 struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
-    BRINDOVA_WV2_SLOT(3);  // get_Source
-    BRINDOVA_WV2_SLOT(4);  // get_WebMessageAsJson
+    virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;  // 3
+    BRINDOVA_WV2_SLOT(4);                                              // get_WebMessageAsJson
     virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) = 0;  // 5
 };
 
