@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "app/window_title.h"
 #include "shell_fixture.h"
 
 namespace brindova::testing {
@@ -179,7 +180,7 @@ TEST_F(WindowEventTest, EventsOfAnotherWindowAreIgnored) {
 
 TEST_F(ShellTest, UpdateReportsSetStatusAndTitle) {
     start();
-    const std::string plain = "Brindova v0.1.6 - Velmarch Multi-Window";
+    const std::string plain = window_title();
     struct Case {
         AppEvent event;
         UpdateStatus status;
@@ -188,18 +189,18 @@ TEST_F(ShellTest, UpdateReportsSetStatusAndTitle) {
     const Case cases[] = {
         {app_event::UpdateAvailable{{"0.2.0", "https://x/a.zip"}},
          update_status::Available{{"0.2.0", "https://x/a.zip"}},
-         "Brindova v0.1.6 (Nova versão v0.2.0 disponível) - Velmarch Multi-Window"},
+         window_title_with_update("0.2.0")},
         {app_event::UpdateAvailable{{"0.3.0", "https://x/b.zip"}},
          update_status::Available{{"0.3.0", "https://x/b.zip"}},
-         "Brindova v0.1.6 (Nova versão v0.3.0 disponível) - Velmarch Multi-Window"},
+         window_title_with_update("0.3.0")},
         {app_event::UpToDate{}, update_status::UpToDate{},
-         "Brindova v0.1.6 (Nova versão v0.3.0 disponível) - Velmarch Multi-Window"},
+         window_title_with_update("0.3.0")},
         {app_event::UpdateCheckFailed{"Falha ao verificar: rede"}, update_status::Failed{"Falha ao verificar: rede"},
-         "Brindova v0.1.6 (Nova versão v0.3.0 disponível) - Velmarch Multi-Window"},
+         window_title_with_update("0.3.0")},
         {app_event::UpdateInstallFailed{"Falha ao baixar: 404"}, update_status::Failed{"Falha ao baixar: 404"},
-         "Brindova v0.1.6 (Nova versão v0.3.0 disponível) - Velmarch Multi-Window"},
+         window_title_with_update("0.3.0")},
         {app_event::WebView{webview_event::Shortcut{"2"}}, update_status::Failed{"Falha ao baixar: 404"},
-         "Brindova v0.1.6 (Nova versão v0.3.0 disponível) - Velmarch Multi-Window"},
+         window_title_with_update("0.3.0")},
     };
     EXPECT_EQ(window().attributes().title, plain);
     for (const Case& c : cases) {
@@ -222,7 +223,7 @@ TEST_F(ShellTest, UpdateReportBeforeTheWindowChangesOnlyTheStatus) {
     const UpdateStatus expected = update_status::Available{{"0.2.0", "https://x/a.zip"}};
     EXPECT_EQ(app->update_status, expected);
     loop().deliver_resumed(*app);
-    EXPECT_EQ(window().attributes().title, "Brindova v0.1.6 - Velmarch Multi-Window");
+    EXPECT_EQ(window().attributes().title, window_title());
 }
 
 }  // namespace

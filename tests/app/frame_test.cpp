@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "app/window_title.h"
 #include "shell_fixture.h"
 
 namespace brindova::testing {
@@ -23,7 +24,7 @@ TEST_F(ShellTest, FirstResumeOpensWindowCreatesOpenSlotsAndStartsACheck) {
     app->config.slots[2].active = false;
     loop().deliver_resumed(*app);
     const auto& attributes = window().attributes();
-    EXPECT_EQ(attributes.title, "Brindova v0.1.6 - Velmarch Multi-Window");
+    EXPECT_EQ(attributes.title, window_title());
     EXPECT_TRUE(attributes.maximized);
     EXPECT_EQ(attributes.inner_size, (platform::LogicalSize{1366.0, 820.0}));
     EXPECT_EQ(attributes.min_inner_size, (platform::LogicalSize{960.0, 600.0}));

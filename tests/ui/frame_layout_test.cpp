@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include "ui/layout_geometry.h"
+#include "updater/app_version.h"
 #include "ui_harness.h"
 
 namespace brindova {
@@ -196,7 +197,7 @@ TEST(SlotHeader, TwoControlsInOneFrameAppendInDrawingOrder) {
 TEST(FrameLayout, BrandBarNamesTheProductAtTheLeft) {
     testing::UiHarness ui;
     ui.frame();
-    const ProbeItem& brand = ui.control("Brindova v0.1.6");
+    const ProbeItem& brand = ui.control("Brindova v" + std::string(APP_VERSION));
     EXPECT_EQ(brand.rect.x, 8.0f);
     EXPECT_EQ(brand.text_color, 0xE1E6F0u);
     EXPECT_EQ(brand.font_size, 12.0f);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui_harness.h"
+#include "updater/app_version.h"
 
 namespace brindova {
 namespace {
@@ -42,7 +43,7 @@ TEST(MaximizedBar, ControlsStandInPlacementOrderWithTheirTexts) {
     ui.frame();
     const std::vector<std::string> left_to_right{
         "Grade", "Janela 2", "<", "R", "Ir", "1", "2", "3", "4",
-        "-", "65%", "+", "Auto", "16:9", "Eco", "Som", "v0.1.6"};
+        "-", "65%", "+", "Auto", "16:9", "Eco", "Som", "v" + std::string(APP_VERSION)};
     float previous = 0.0f;
     for (const std::string& caption : left_to_right) {
         const ProbeItem& item = ui.control(caption);
@@ -54,7 +55,7 @@ TEST(MaximizedBar, ControlsStandInPlacementOrderWithTheirTexts) {
     EXPECT_GT(address.rect.x, ui.control("R").rect.x);
     EXPECT_LT(address.rect.x, ui.control("Ir").rect.x);
     EXPECT_EQ(address.rect.width, 4.0f + 1358.0f - address.rect.x - 560.0f);
-    const ProbeItem& version = ui.control("v0.1.6");
+    const ProbeItem& version = ui.control("v" + std::string(APP_VERSION));
     EXPECT_NEAR(version.rect.x + version.rect.width, 4.0f + 1358.0f - 6.0f, 0.01);
     EXPECT_EQ(version.text_color, 0x9BA5B4u);
     EXPECT_EQ(ui.control("Grade").hover_text, "Voltar para as 4 janelas (Ctrl+G)");

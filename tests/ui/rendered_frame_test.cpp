@@ -1,15 +1,19 @@
-// The interface drawn by the CPU renderer: whole frames saved as PNG (in the
-// test's temporary folder, for a person to look at) and checked at known
-// places and against the reference rasteriser.
+// The interface drawn by the CPU renderer: whole frames checked at known
+// places and against the reference rasteriser, and saved as PNG in the test's
+// own temporary folder (kept when a case fails, for a person to look at) and
+// read back pixel for pixel.
 
 #include <gtest/gtest.h>
-
 #include <imgui.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,8 +35,41 @@ constexpr std::uint32_t kHeight = 820;
 // #RRGGBB as the buffer holds it: bytes blue, green, red, alpha.
 constexpr std::uint32_t opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
 
+// The PNG's pixels in the renderer's layout, or nothing when it cannot be
+// read. libpng's BGRA output is that layout on a little-endian machine.
+std::optional<std::vector<std::uint32_t>> read_png(const std::filesystem::path& path, std::uint32_t width,
+                                                   std::uint32_t height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+    image.format = PNG_FORMAT_BGRA;
+    if (image.width != width || image.height != height) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    std::vector<std::uint32_t> pixels(std::size_t{width} * height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return std::nullopt;
+    return pixels;
+}
+
 class RenderedFrame : public ::testing::Test {
 protected:
+    void SetUp() override {
+        std::random_device random;
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("brindova-rendered-frame-" + std::to_string(random()) + std::to_string(random()));
+        std::filesystem::create_directories(folder_);
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            std::cout << "frames kept in " << folder_ << '\n';
+            return;
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
     std::vector<std::uint32_t> render(UiHarness& ui, const std::string& png_name) {
         // The renderer names the atlas texture on upload; draw commands made
         // before that would sample no texture.
@@ -44,9 +81,13 @@ protected:
         std::vector<std::uint32_t> pixels(std::size_t{kWidth} * kHeight);
         const auto damaged = renderer.render(*pass.draw_data, pixels, kWidth, kHeight);
         EXPECT_FALSE(damaged.empty());
-        const auto path = std::filesystem::path(::testing::TempDir()) / png_name;
+        const auto path = folder_ / png_name;
         EXPECT_TRUE(render::write_png(path, pixels, kWidth, kHeight).ok()) << path;
-        EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+        const auto stored = read_png(path, kWidth, kHeight);
+        EXPECT_TRUE(stored.has_value()) << "no " << kWidth << "x" << kHeight << " PNG in " << path;
+        if (stored) {
+            EXPECT_TRUE(*stored == pixels) << path << " does not hold the rendered pixels";
+        }
         const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
         const test::ReferenceTexture font{atlas.TexID, atlas.TexPixelsRGBA32, atlas.TexWidth, atlas.TexHeight};
         const test::PixelDifference diff =
@@ -58,6 +99,8 @@ protected:
     static std::uint32_t at(const std::vector<std::uint32_t>& pixels, float x, float y) {
         return pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
     }
+
+    std::filesystem::path folder_;
 };
 
 TEST_F(RenderedFrame, GridShowsSlotFramesBarsAndThePromptFill) {

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "platform/update_package.h"
+#include "updater/app_version.h"
 #include "updater/update_check.h"
 #include "updater_test_support.h"
 
@@ -54,7 +55,8 @@ TEST(ReleaseChoice, ChoosesFromFeedTexts) {
              release("0.6.0", false, true, asset("a-windows-x86_64.zip", u1)) + "]",
          CheckUpToDate{}},
         {"the running version, with and without v",
-         "[" + windows_release("v0.1.6", u1) + "," + windows_release("0.1.6", u2) + "]",
+         "[" + windows_release("v" + std::string(APP_VERSION), u1) + "," +
+             windows_release(std::string(APP_VERSION), u2) + "]",
          CheckUpToDate{}},
         {"older version", "[" + windows_release("0.1.5", u1) + "]", CheckUpToDate{}},
         {"tags without a version",

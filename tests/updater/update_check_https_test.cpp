@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "updater/app_version.h"
 #include "updater/update_check.h"
 #include "updater_test_support.h"
 
@@ -107,7 +108,7 @@ TEST_F(UpdateCheckOverHttps, SendsTheProductUserAgentAndIgnoresProxyVariables) {
     // ctest runs this binary with proxy variables pointing at a closed port.
     server.serve("empty.json", "[]");
     EXPECT_EQ(check("/empty.json"), UpdateCheckReport(CheckUpToDate{}));
-    EXPECT_EQ(server.received_user_agents(), "Brindova/0.1.6\n");
+    EXPECT_EQ(server.received_user_agents(), "Brindova/" + std::string(APP_VERSION) + "\n");
 }
 
 TEST_F(UpdateCheckOverHttps, RedirectsAreFollowed) {

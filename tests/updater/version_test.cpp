@@ -76,7 +76,14 @@ TEST(VersionText, DropsWhatParsingIgnored) {
     EXPECT_EQ(version_text(*parse_version("v0.2.0-rc.1")), "0.2.0");
     EXPECT_EQ(version_text(*parse_version("v0.2")), "0.2.0");
     EXPECT_EQ(version_text(*parse_version("007.010.000")), "7.10.0");
-    EXPECT_EQ(std::string(APP_VERSION), "0.1.6");
+}
+
+// Release tags are compared with the running version and the title shows
+// it: whatever the build sets, it must be a plain "major.minor.patch".
+TEST(AppVersion, IsAPlainReleaseVersion) {
+    const std::optional<Version> running = parse_version(APP_VERSION);
+    ASSERT_TRUE(running) << APP_VERSION;
+    EXPECT_EQ(version_text(*running), APP_VERSION);
 }
 
 }  // namespace
