@@ -1,5 +1,7 @@
 #include "config/app_config_file.h"
 
+#include <iostream>
+
 #include "common/json_record_reader.h"
 #include "common/json_writer.h"
 #include "common/text.h"
@@ -84,14 +86,21 @@ Status save_app_config(const AppConfig& config, const std::filesystem::path& pat
 }
 
 AppConfig AppConfig::load() {
-    const std::optional<std::string> text = read_whole_file(config_path());
+    const std::filesystem::path path = config_path();
+    const std::optional<std::string> text = read_whole_file(path);
     if (!text) return AppConfig::defaults();
+    if (Result<AppConfig> read = read_app_config(*text); !read) {
+        keep_unreadable_copy(path, *text, read.error().message, platform::FileAccess::Default);
+    }
     return parse_app_config(*text);
 }
 
 void AppConfig::save() const {
-    // Settings writes report nothing; the next save tries again.
-    (void)save_app_config(*this, config_path());
+    // The record in memory stays as it is; the next save tries again.
+    const std::filesystem::path path = config_path();
+    if (Status saved = save_app_config(*this, path); !saved) {
+        std::cerr << "Falha ao salvar as configurações em " << path.string() << ": " << saved.error().message << '\n';
+    }
 }
 
 }  // namespace brindova

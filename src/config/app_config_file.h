@@ -25,8 +25,7 @@ AppConfig parse_app_config(std::string_view text);
 
 std::string serialize_app_config(const AppConfig& config);
 
-// Writes the record to `path`, creating its folder; AppConfig::save ignores
-// the result.
+// Writes the record to `path`, creating its folder.
 Status save_app_config(const AppConfig& config, const std::filesystem::path& path);
 
 }  // namespace brindova

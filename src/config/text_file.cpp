@@ -1,8 +1,11 @@
 #include "config/text_file.h"
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <system_error>
+
+#include "common/text.h"
 
 namespace brindova {
 
@@ -17,10 +20,37 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
 }
 
 Status write_whole_file(const std::filesystem::path& path, std::string_view bytes, platform::FileAccess access) {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
+    if (access == platform::FileAccess::OwnerOnly) {
+        (void)platform::create_private_folder(path.parent_path());
+    } else {
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+    }
     // A folder that could not be made shows up as the write's own error.
     return platform::replace_file_contents(path, bytes, access);
+}
+
+void keep_unreadable_copy(const std::filesystem::path& path, std::string_view bytes, std::string_view reason,
+                          platform::FileAccess access) {
+    if (text::is_blank(bytes)) return;
+    constexpr int most_copies = 100;
+    for (int number = 1; number <= most_copies; ++number) {
+        std::filesystem::path copy = path;
+        copy += number == 1 ? std::string(".unreadable") : ".unreadable-" + std::to_string(number);
+        std::error_code error;
+        if (std::filesystem::exists(copy, error) || error) {
+            if (read_whole_file(copy) == bytes) return;
+            continue;
+        }
+        Status kept = platform::replace_file_contents(copy, bytes, access);
+        std::cerr << "O arquivo " << path.string() << " não pôde ser lido (" << reason << "); ";
+        if (kept) {
+            std::cerr << "uma cópia dele ficou em " << copy.string() << ".\n";
+        } else {
+            std::cerr << "nem uma cópia pôde ser guardada (" << kept.error().message << ").\n";
+        }
+        return;
+    }
 }
 
 }  // namespace brindova

@@ -14,8 +14,12 @@ CredentialStorage::CredentialStorage()
 }
 
 std::vector<SavedCredential> CredentialStorage::load() {
-    const std::optional<std::string> text = read_whole_file(credentials_path());
+    const std::filesystem::path path = credentials_path();
+    const std::optional<std::string> text = read_whole_file(path);
     if (!text) return {};
+    if (auto read = read_credentials(*text); !read) {
+        keep_unreadable_copy(path, *text, read.error().message, platform::FileAccess::OwnerOnly);
+    }
     std::vector<SavedCredential> loaded = parse_credentials(*text, *protector_);
     const auto sealed = std::count_if(loaded.begin(), loaded.end(),
                                       [](const SavedCredential& entry) { return entry.password.empty(); });

@@ -1,11 +1,11 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "assets/page_script.h"
 #include "config/app_dirs.h"
+#include "platform/file_write.h"
 #include "webview_manager/slot_bounds.h"
 #include "webview_manager/slot_callbacks.h"
 #include "webview_manager/webview_manager.h"
@@ -19,8 +19,16 @@ constexpr const char* SLOT_BROWSER_ARGUMENTS =
     "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
     "--autoplay-policy=no-user-gesture-required";
 
-std::filesystem::path slot_profile_dir(std::uint64_t slot_id) {
-    return app_dirs().data_dir / "sessions" / ("slot-" + std::to_string(slot_id));
+// The data folder, "sessions" and the profile hold login sessions (cookies),
+// so each is readable by the user alone. A folder that cannot be made shows
+// up as a failure of the browser context or of the browser itself.
+std::filesystem::path make_slot_profile_dir(std::uint64_t slot_id) {
+    const std::filesystem::path data_dir = app_dirs().data_dir;
+    const std::filesystem::path profile_dir = data_dir / "sessions" / ("slot-" + std::to_string(slot_id));
+    for (const std::filesystem::path& folder : {data_dir, data_dir / "sessions", profile_dir}) {
+        (void)platform::create_private_folder(folder);
+    }
+    return profile_dir;
 }
 
 void report_creation_failure(std::uint64_t slot_id, const Error& error) {
@@ -44,11 +52,7 @@ void WebViewManager::create_slot_webview(std::size_t slot, platform::Window& win
     WebViewSlot& record = slots[slot];
     if (record.webview) return;
 
-    const std::filesystem::path profile_dir = slot_profile_dir(settings.id);
-    std::error_code ignored;
-    // A folder that cannot be made shows up as a failure of the browser
-    // context or of the browser itself, reported below.
-    std::filesystem::create_directories(profile_dir, ignored);
+    const std::filesystem::path profile_dir = make_slot_profile_dir(settings.id);
 
     Result<std::unique_ptr<platform::BrowserContext>> context = backend.create_browser_context(profile_dir);
     if (!context) {

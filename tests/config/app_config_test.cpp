@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <fstream>
@@ -219,36 +222,97 @@ TEST(AppConfigFile, NothingCreatedUntilSaved) {
     EXPECT_FALSE(std::filesystem::exists(folders.data_home));
 }
 
-TEST(AppConfigFile, UnreadableFileIsLeftUntilTheNextSave) {
-    testing::IsolatedFolders folders;
-    std::filesystem::create_directories(config_path().parent_path());
-    const std::string broken = "{\"eco_mode\": false,}";
-    std::ofstream(config_path(), std::ios::binary) << broken;
-
-    EXPECT_EQ(AppConfig::load(), AppConfig::defaults());
-    EXPECT_EQ(read_file(config_path()), broken);
-
-    AppConfig changed = AppConfig::defaults();
-    changed.auto_zoom = false;
-    changed.save();
-    EXPECT_EQ(AppConfig::load(), changed);
-    // The replacement goes through a temporary file that does not stay behind.
-    std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(config_path().parent_path())) {
-        EXPECT_EQ(entry.path().filename(), "config.json");
-        ++files;
-    }
-    EXPECT_EQ(files, 1u);
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-TEST(AppConfigFile, SaveFailureIsSilent) {
+// A hand-edited file that no longer reads gives the defaults, as before, but
+// is kept beside as a copy before the save on close replaces it.
+TEST(AppConfigFile, UnreadableFileIsCopiedBeforeTheNextSaveReplacesIt) {
+    const std::pair<const char*, std::string> broken_texts[] = {
+        {"trailing comma", "{\"eco_mode\": false,}"},
+        {"byte-order mark", "\xEF\xBB\xBF{\"eco_mode\": false}"},
+        {"invalid UTF-8", "{\"slots\": [{\"label\": \"\xFF\"}, {}, {}, {}]}"},
+    };
+    for (const auto& [name, broken] : broken_texts) {
+        SCOPED_TRACE(name);
+        testing::IsolatedFolders folders;
+        const std::filesystem::path path = config_path();
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << broken;
+
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(AppConfig::load(), AppConfig::defaults());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("uma cópia dele ficou em " + path.string() + ".unreadable"), std::string::npos) << said;
+        EXPECT_EQ(read_file(path), broken);
+        EXPECT_EQ(read_file(path.string() + ".unreadable"), broken);
+
+        // A later start finds the copy made; nothing more is said or kept.
+        ::testing::internal::CaptureStderr();
+        AppConfig::load();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+        AppConfig changed = AppConfig::defaults();
+        changed.auto_zoom = false;
+        changed.save();
+        EXPECT_EQ(AppConfig::load(), changed);
+        // The replacement goes through a temporary file that does not stay behind.
+        EXPECT_EQ(names_in(path.parent_path()), (std::vector<std::string>{"config.json", "config.json.unreadable"}));
+
+        // Another unreadable text later gets a copy of its own.
+        std::ofstream(path, std::ios::binary) << "[" << broken;
+        ::testing::internal::CaptureStderr();
+        AppConfig::load();
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find(".unreadable-2"), std::string::npos);
+        EXPECT_EQ(read_file(path.string() + ".unreadable-2"), "[" + broken);
+    }
+}
+
+TEST(AppConfigFile, NoCopyOfAMissingOrBlankFile) {
+    testing::IsolatedFolders folders;
+    ::testing::internal::CaptureStderr();
+    AppConfig::load();
+    std::filesystem::create_directories(config_path().parent_path());
+    std::ofstream(config_path()) << " \n";
+    AppConfig::load();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(names_in(config_path().parent_path()), std::vector<std::string>{"config.json"});
+}
+
+// A save that cannot be made says so in one line; what was there stays.
+TEST(AppConfigFile, SaveFailureSaysSoInOneLine) {
     testing::IsolatedFolders folders;
     // The configuration home is a file, so no folder can be made below it.
     std::filesystem::create_directories(folders.root);
     std::ofstream(folders.config_home) << "not a folder";
+    ::testing::internal::CaptureStderr();
     AppConfig::defaults().save();
-    EXPECT_FALSE(save_app_config(AppConfig::defaults(), config_path()).ok());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(said.starts_with("Falha ao salvar as configurações em " + config_path().string() + ": ")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(read_file(folders.config_home), "not a folder");
     EXPECT_EQ(AppConfig::load(), AppConfig::defaults());
+}
+
+// A settings file linked to a pipe (as to a device) is not written through,
+// nor replaced: the save fails and says so.
+TEST(AppConfigFile, SaveDoesNotWriteThroughALinkToAPipe) {
+    testing::IsolatedFolders folders;
+    std::filesystem::create_directories(config_path().parent_path());
+    const std::filesystem::path pipe = folders.root / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink(pipe, config_path());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(AppConfig::load(), AppConfig::defaults());
+    AppConfig::defaults().save();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("not a regular file"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_symlink(config_path()));
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 TEST(ParseHexColor, Texts) {

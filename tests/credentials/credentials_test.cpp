@@ -204,6 +204,8 @@ TEST(CredentialsStoreFile, PasswordsNeverInPlainText) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(path.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_FALSE(std::filesystem::exists(folders.config_home));
 
     EXPECT_EQ(load_credentials(), entries);
@@ -227,6 +229,41 @@ TEST(CredentialsStoreFile, OldPlainFileIsReadThenProtected) {
     save_credentials(loaded);
     EXPECT_EQ(read_file(path).find("hunter2"), std::string::npos);
     EXPECT_EQ(load_credentials(), loaded);
+}
+
+// The logins of a file that no longer reads are not lost to the next save:
+// a copy readable by the user alone stays beside it.
+TEST(CredentialsStoreFile, UnreadableFileIsCopiedBeforeTheNextSaveReplacesIt) {
+    testing::IsolatedFolders folders;
+    const std::filesystem::path path = folders.data_home / "brindova" / "credentials.json";
+    const std::string broken = R"({"entries": [[1, "https://a", "u", "plain-password"],]})";
+    write_file(path, broken);
+    ::chmod(path.c_str(), 0600);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(load_credentials(), std::vector<SavedCredential>{});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("uma cópia dele ficou em " + path.string() + ".unreadable"), std::string::npos) << said;
+
+    save_credentials({{2, "https://b", "v", "new-password"}});
+    const std::filesystem::path copy = path.string() + ".unreadable";
+    EXPECT_EQ(read_file(copy), broken);
+    struct stat info {};
+    ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(load_credentials(), (std::vector<SavedCredential>{{2, "https://b", "v", "new-password"}}));
+}
+
+TEST(CredentialsStoreFile, SaveFailureSaysSoInOneLine) {
+    testing::IsolatedFolders folders;
+    std::filesystem::create_directories(folders.root);
+    std::ofstream(folders.data_home) << "not a folder";
+    ::testing::internal::CaptureStderr();
+    save_credentials({{1, "https://a", "u", "p"}});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Falha ao salvar as senhas em " + credentials_path().string() + ": "), std::string::npos)
+        << said;
+    EXPECT_EQ(read_file(folders.data_home), "not a folder");
 }
 
 }  // namespace

@@ -189,6 +189,12 @@ window.ipc.postMessage('set');
     run();
     EXPECT_TRUE(has_message("cookie:kept=yes"));
     EXPECT_TRUE(std::filesystem::exists(temp_ / "profile" / "cookies.sqlite"));
+    // Cookies are login sessions: what the engine stores is the user's alone.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temp_ / "profile")) {
+        if (entry.is_symlink()) continue;
+        const auto others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+        EXPECT_EQ(entry.status().permissions() & others, std::filesystem::perms::none) << entry.path();
+    }
 }
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -77,6 +79,68 @@ TEST_F(ReplaceFileContents, LinkedFileStaysALink) {
     ASSERT_TRUE(platform::replace_file_contents(folder_ / "config.json", "new", platform::FileAccess::Default).ok());
     EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "config.json"));
     EXPECT_EQ(read_file(folder_ / "dotfiles" / "config.json"), "new");
+}
+
+// A save must never write into a device, a pipe or a missing target that a
+// link points at (a pipe stands for a device here, which a test run as root
+// must not risk): the link and what it points at stay as they were.
+TEST_F(ReplaceFileContents, LinkToAnythingButARegularFileIsRefused) {
+    ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_directories(folder_ / "a-folder");
+    const std::pair<const char*, std::filesystem::path> targets[] = {
+        {"pipe", folder_ / "pipe"},
+        {"folder", folder_ / "a-folder"},
+        {"missing", folder_ / "missing" / "config.json"},
+    };
+    for (const auto& [name, target] : targets) {
+        SCOPED_TRACE(name);
+        const auto link = folder_ / (std::string(name) + ".json");
+        std::filesystem::create_symlink(target, link);
+        const Status written = platform::replace_file_contents(link, "new", platform::FileAccess::Default);
+        ASSERT_FALSE(written.ok());
+        EXPECT_NE(written.error().message.find("not a regular file"), std::string::npos) << written.error().message;
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(std::filesystem::read_symlink(link), target);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(folder_ / "pipe"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ / "a-folder"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
+}
+
+// A write killed half-way leaves its temporary file; the next write of the
+// same file removes it, unless its process still runs (another instance's
+// write in progress). Other files stay.
+TEST_F(ReplaceFileContents, StaleTemporaryFilesOfEarlierWritesAreRemoved) {
+    const std::string ended_writer = std::to_string((1 << 22) + 1);  // above any process id
+    const std::string running_writer = std::to_string(::getppid());
+    const std::vector<std::string> kept = {".config.json." + running_writer + ".7.tmp", ".other.json." + ended_writer + ".7.tmp",
+                                           ".config.json.x.7.tmp", "config.json.1.2.tmp"};
+    for (const std::string& name : kept) std::ofstream(folder_ / name) << "kept";
+    std::ofstream(folder_ / (".config.json." + ended_writer + ".123.tmp")) << "half a settings file";
+
+    ASSERT_TRUE(platform::replace_file_contents(folder_ / "config.json", "new", platform::FileAccess::Default).ok());
+    std::vector<std::string> expected = kept;
+    expected.push_back("config.json");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(folder_), expected);
+}
+
+TEST(CreatePrivateFolder, MakesOrNarrowsTheFolderButNotItsAncestors) {
+    testing::IsolatedFolders folders;
+    const auto parent = folders.root / "share";
+    const auto folder = parent / "brindova";
+    const mode_t previous_umask = ::umask(022);
+    ASSERT_TRUE(platform::create_private_folder(folder).ok());
+    EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_EQ(mode_of(parent), 0755u);
+
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(platform::create_private_folder(folder).ok());
+    EXPECT_EQ(mode_of(folder), 0700u);
+
+    std::ofstream(parent / "a-file") << "x";
+    EXPECT_FALSE(platform::create_private_folder(parent / "a-file").ok());
+    ::umask(previous_umask);
 }
 
 }  // namespace

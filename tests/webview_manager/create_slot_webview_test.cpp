@@ -134,6 +134,23 @@ TEST_F(CreateSlotWebview, UsesTheSlotsOwnProfileFolderAlsoWhenItExists) {
     EXPECT_TRUE(std::filesystem::is_directory(home.profile_dir(4)));
 }
 
+// Profiles hold login sessions: the data folder, "sessions" and each profile
+// are the user's alone, also when an older run left them open to others.
+TEST_F(CreateSlotWebview, ProfileFoldersAreReadableByTheUserAlone) {
+    const std::filesystem::path sessions = home.profile_dir(1).parent_path();
+    const std::filesystem::path data_dir = sessions.parent_path();
+    std::filesystem::create_directories(home.profile_dir(2));
+    for (const auto& folder : {data_dir, sessions, home.profile_dir(2)}) {
+        std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    }
+    create(0);
+    create(1);
+    for (const auto& folder : {data_dir, sessions, home.profile_dir(1), home.profile_dir(2)}) {
+        SCOPED_TRACE(folder.string());
+        EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+    }
+}
+
 TEST_F(CreateSlotWebview, AHiddenSlotStartsHiddenWithTheLowMemoryTarget) {
     create(3, LogicalRect{0.0f, 28.0f, 100.0f, 100.0f}, false, 0.5);
 

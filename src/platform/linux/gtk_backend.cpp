@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <optional>
 
@@ -16,6 +18,9 @@ public:
         // The environment first: the probe and every process started later
         // read it.
         linux_gtk::settle_bus_environment();
+        // What the program and the engine's processes create (cookies, site
+        // data, caches, settings) is the user's alone.
+        ::umask(077);
         probe_.emplace();
         return linux_gtk::create_gtk_event_loop(!probe_->pages_without_gl());
     }

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file_write.h"
 #include "platform/linux/posix_file_write.h"
 
 namespace brindova::platform::protection {
@@ -88,8 +89,7 @@ KeyFileRead read_key_file(const std::filesystem::path& path) {
 }
 
 Result<Key> create_key_file(const std::filesystem::path& path, const Key& key) {
-    std::error_code folder_error;
-    std::filesystem::create_directories(path.parent_path(), folder_error);
+    (void)create_private_folder(path.parent_path());
     if (read_key_file(path).refused) {
         std::filesystem::path aside = path;
         aside += ".refused";
