@@ -109,6 +109,27 @@ struct Span {
     std::int32_t last = 0;
 };
 
+// Narrows `span` to the pixels on the inner side of one edge: those from
+// some pixel on (`inside_after`) or up to some pixel, which lies near
+// `boundary` (an estimate; the exact integer test `inside` settles it).
+// Returns whether any pixel is left.
+template <typename Inside>
+bool narrow_span(Span& span, bool inside_after, double boundary, Inside inside) {
+    if (inside_after) {
+        // ceil(b) == -floor(-b)
+        std::int32_t first = -clamped_floor(-boundary, -span.last, -span.first);
+        while (first > span.first && inside(first - 1)) --first;
+        while (first < span.last && !inside(first)) ++first;
+        span.first = first;
+    } else {
+        std::int32_t last = clamped_floor(boundary + 1.0, span.first, span.last);
+        while (last < span.last && inside(last)) ++last;
+        while (last > span.first && !inside(last - 1)) --last;
+        span.last = last;
+    }
+    return span.first < span.last;
+}
+
 Span row_span(const Triangle& tri, std::int32_t y, std::int32_t lo, std::int32_t hi) {
     const std::int64_t cy = pixel_center(y);
     Span span{lo, hi};
@@ -122,21 +143,29 @@ Span row_span(const Triangle& tri, std::int32_t y, std::int32_t lo, std::int32_t
         auto inside = [&](std::int32_t px) { return k - e.dy * (pixel_center(px) - e.ax) >= 0; };
         // An estimate; the integer tests below settle the exact pixel.
         const double boundary = e.crossing_at_0 + e.crossing_step * static_cast<double>(y);
-        if (e.dy < 0) {
-            // Inside from some pixel on: find the first.
-            // ceil(b) == -floor(-b)
-            std::int32_t first = -clamped_floor(-boundary, -span.last, -span.first);
-            while (first > span.first && inside(first - 1)) --first;
-            while (first < span.last && !inside(first)) ++first;
-            span.first = first;
-        } else {
-            // Inside up to some pixel: find the end.
-            std::int32_t last = clamped_floor(boundary + 1.0, span.first, span.last);
-            while (last < span.last && inside(last)) ++last;
-            while (last > span.first && !inside(last - 1)) --last;
-            span.last = last;
+        if (!narrow_span(span, e.dy < 0, boundary, inside)) return {lo, lo};
+    }
+    return span;
+}
+
+// The pixels [first, last) of column `x` inside all three edges, within
+// [lo, hi): the same test as row_span, solved for y.
+Span column_span(const Triangle& tri, std::int32_t x, std::int32_t lo, std::int32_t hi) {
+    const std::int64_t cx = pixel_center(x);
+    const double half = static_cast<double>(kHalf);
+    const double scale = static_cast<double>(kSubpixelScale);
+    Span span{lo, hi};
+    for (const Triangle::Edge& e : tri.edges) {
+        const std::int64_t k = -e.dy * (cx - e.ax) + e.bias;  // value where y == ay
+        if (e.dx == 0) {
+            if (k < 0) return {lo, lo};
+            continue;
         }
-        if (span.first >= span.last) return {lo, lo};
+        // at(y) = k + dx * (y - ay) >= 0 solves to y against ay - k / dx.
+        auto inside = [&](std::int32_t py) { return k + e.dx * (pixel_center(py) - e.ay) >= 0; };
+        const double boundary =
+            (static_cast<double>(e.ay) - static_cast<double>(k) / static_cast<double>(e.dx) - half) / scale;
+        if (!narrow_span(span, e.dx > 0, boundary, inside)) return {lo, lo};
     }
     return span;
 }
@@ -234,6 +263,29 @@ void paint_triangle(const Shape& shape, const Triangle& tri, const IRect& area, 
         for (std::int32_t x = area.x0; x < area.x1; ++x) {
             column_colors[static_cast<std::size_t>(x - area.x0)] = modulate(vertex_color, texel_at(*tex, tri, x, area.y0));
         }
+    }
+    // A tall, narrow triangle whose colour changes from column to column
+    // only (an anti-aliasing fringe along a vertical edge) is painted a
+    // column at a time: one colour and one span per column instead of one
+    // span search per row.
+    const bool colour_per_column = one_texel && tri.ddy[0] == 0.0f && tri.ddy[1] == 0.0f &&
+                                   tri.ddy[2] == 0.0f && tri.ddy[3] == 0.0f;
+    if (colour_per_column && (area.y1 - area.y0) > 4 * (area.x1 - area.x0)) {
+        for (std::int32_t x = area.x0; x < area.x1; ++x) {
+            const Span span = column_span(tri, x, area.y0, area.y1);
+            if (span.first >= span.last) continue;
+            std::uint32_t color = flat ? shape.color : 0;
+            if (!flat) {
+                color = (channel(static_cast<float>(attribute_at(tri, 3, x, span.first))) << 24) |
+                        (channel(static_cast<float>(attribute_at(tri, 2, x, span.first))) << 16) |
+                        (channel(static_cast<float>(attribute_at(tri, 1, x, span.first))) << 8) |
+                        channel(static_cast<float>(attribute_at(tri, 0, x, span.first)));
+                if (texel != 0xFFFFFFFFu) color = modulate(color, texel);
+            }
+            if ((color >> 24) == 0) continue;
+            for (std::int32_t y = span.first; y < span.last; ++y) put(*row_at(target, x, y), color);
+        }
+        return;
     }
     for (std::int32_t y = area.y0; y < area.y1; ++y) {
         const Span span = row_span(tri, y, area.x0, area.x1);

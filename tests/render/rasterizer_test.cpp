@@ -85,6 +85,24 @@ void textured_lines() {
     ImGui::GetStyle().AntiAliasedLinesUseTex = false;
 }
 
+// ImGui's anti-aliasing by fringe vertices, for lines as for fills, on whole
+// and on fractional pixel positions: long thin fringes along both axes and
+// round corners.
+void fringe_lines() {
+    ImDrawList& d = *ImGui::GetForegroundDrawList();
+    d.Flags &= ~ImDrawListFlags_AntiAliasedLinesUseTex;
+    d.AddRect(ImVec2(10, 10), ImVec2(150, 90), IM_COL32(229, 57, 53, 255), 4.0f, 0, 3.0f);
+    d.AddRect(ImVec2(20.3f, 100.6f), ImVec2(140.7f, 170.2f), IM_COL32(67, 160, 71, 255), 6.0f, 0, 1.0f);
+    d.AddRect(ImVec2(160.25f, 20.75f), ImVec2(300.5f, 120.5f), IM_COL32(30, 136, 229, 200), 0.0f, 0, 2.5f);
+    d.AddLine(ImVec2(170, 140.4f), ImVec2(300, 140.4f), IM_COL32(255, 255, 255, 255), 1.0f);
+    d.AddLine(ImVec2(180.6f, 150), ImVec2(180.6f, 330), IM_COL32(255, 179, 0, 255), 4.0f);
+    d.AddLine(ImVec2(200.3f, 150), ImVec2(203.7f, 330), IM_COL32(255, 255, 255, 255), 2.0f);
+    d.AddRectFilled(ImVec2(30.4f, 200.4f), ImVec2(46.6f, 216.6f), IM_COL32(142, 36, 170, 255), 4.0f);
+    d.AddRectFilled(ImVec2(60, 200), ImVec2(76, 216), IM_COL32(0, 172, 193, 255), 4.0f);
+    d.AddCircle(ImVec2(120, 260), 30.0f, IM_COL32(255, 255, 255, 255), 0, 1.0f);
+    d.AddRect(ImVec2(230.5f, 160), ImVec2(290, 320), IM_COL32(216, 27, 96, 255), 5.0f, 0, 3.0f);
+}
+
 void clipped_content() {
     ImGui::SetNextWindowPos(ImVec2(-40, 60));
     ImGui::SetNextWindowSize(ImVec2(200, 150));
@@ -125,6 +143,7 @@ TEST(RasterizerAgainstReference, ImGuiFrames) {
         {"widgets", widgets_window},
         {"shapes", shapes},
         {"textured lines", textured_lines},
+        {"fringe lines", fringe_lines},
         {"clipped content", clipped_content},
         {"rounded window, button hovered", rounded_window_hovered, ImVec2(100, 80)},
     };
