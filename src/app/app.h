@@ -143,6 +143,9 @@ private:
     std::optional<std::string> fatal_error_;
     bool loop_ending_ = false;
     std::optional<std::uint64_t> uploaded_font_version_;
+    // The surface generation the renderer last painted; none for a surface
+    // it has not painted yet.
+    std::optional<std::uint64_t> painted_surface_generation_;
 };
 
 // Steps of the start-up after the loop exists: the stored settings and

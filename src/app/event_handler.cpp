@@ -75,6 +75,7 @@ void App::start_window(platform::ActiveEventLoop& loop) {
     gui_input.emplace(main_window);
     window = std::move(main_window);
     surface = std::move(*created_surface);
+    painted_surface_generation_.reset();
 
     const LogicalRect place = provisional_place(*window);
     for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {

@@ -77,8 +77,12 @@ void App::redraw() {
         return services_.frame_root(input, editing);
     });
     if (pass.draw_data != nullptr) {
+        // The renderer keeps tiles that did not change, which only a buffer
+        // that still holds the last frame may do.
+        if (painted_surface_generation_ != surface->generation()) renderer.invalidate();
         const std::vector<platform::PixelRect> damaged =
             renderer.render(*pass.draw_data, surface->pixels(), physical.width, physical.height);
+        painted_surface_generation_ = surface->generation();
         // Nothing changed: presenting nothing would mean the whole buffer.
         if (!damaged.empty()) (void)surface->present(damaged);
     }

@@ -10,8 +10,9 @@
 // The buffer is painted in 64x64 tiles. A tile whose draw commands are the
 // same as in the previous call is left alone, so the caller must pass a buffer
 // that still holds the previous call's pixels (a surface that keeps its
-// contents). When it does not, call `invalidate()` first. A different buffer
-// address or size is noticed and repainted whole.
+// contents). When it does not, call `invalidate()` first: a different buffer
+// address or size is noticed and repainted whole, but a new buffer that took
+// the old one's place at the same size cannot be told apart.
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,9 @@
 // When a frame asks for the next one, and how long the loop may sleep.
 
 #include <gtest/gtest.h>
-
 #include <imgui.h>
+
+#include <algorithm>
 
 #include "app/window_title.h"
 #include "shell_fixture.h"
@@ -186,6 +187,28 @@ TEST_F(ShellTest, SurfaceFollowsTheWindowSizeAndFramesArePresented) {
     frame();
     EXPECT_EQ(surface.size(), (platform::PhysicalSize{1000, 700}));
     EXPECT_EQ(surface.resize_count(), 2u);
+}
+
+// The renderer leaves unchanged tiles alone; a buffer that lost its pixels
+// in place (same size, same address) must still be painted whole.
+TEST_F(ShellTest, ABufferThatLostItsPixelsInPlaceIsPaintedWhole) {
+    start();
+    frame();
+    auto& surface = fake::FakeBackend::fake_of(*app->surface);
+    const std::vector<std::uint32_t> painted(surface.pixels().begin(), surface.pixels().end());
+    const std::uint32_t* address = surface.pixels().data();
+    frame();
+    ASSERT_TRUE(std::ranges::equal(surface.pixels(), painted)) << "the same frame twice";
+
+    ASSERT_TRUE(surface.resize(surface.size()).ok());
+    ASSERT_EQ(surface.pixels().data(), address) << "the new buffer should take the old one's place";
+    const std::size_t presents = surface.present_count();
+    frame();
+    EXPECT_TRUE(std::ranges::equal(surface.pixels(), painted)) << "only part of the frame was painted again";
+    EXPECT_EQ(surface.present_count(), presents + 1);
+    const platform::PhysicalSize size = surface.size();
+    EXPECT_EQ(surface.last_damage(), (std::vector<platform::PixelRect>{
+                                         {0, 0, static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height)}}));
 }
 
 TEST_F(ShellTest, FirstFrameDrawsGlyphsFromTheFontAtlas) {

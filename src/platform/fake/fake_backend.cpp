@@ -27,6 +27,7 @@ public:
     PhysicalSize size() const override { return fake_->size(); }
     Status resize(PhysicalSize size) override { return fake_->resize(size); }
     std::span<std::uint32_t> pixels() override { return fake_->pixels(); }
+    std::uint64_t generation() const override { return fake_->generation(); }
     Status present(std::span<const PixelRect> damaged) override { return fake_->present(damaged); }
     FakeSurface& fake() { return *fake_; }
 

@@ -14,6 +14,7 @@ Status FakeSurface::resize(PhysicalSize size) {
     }
     size_ = size;
     pixels_.assign(static_cast<std::size_t>(size.width) * size.height, 0u);
+    ++generation_;
     return ok_status();
 }
 

@@ -23,6 +23,7 @@ public:
     PhysicalSize size() const override { return size_; }
     Status resize(PhysicalSize size) override;
     std::span<std::uint32_t> pixels() override { return pixels_; }
+    std::uint64_t generation() const override { return generation_; }
     Status present(std::span<const PixelRect> damaged = {}) override;
 
     const std::shared_ptr<Window>& window() const { return window_; }
@@ -42,6 +43,7 @@ private:
     std::shared_ptr<Window> window_;
     PhysicalSize size_;
     std::vector<std::uint32_t> pixels_;
+    std::uint64_t generation_ = 0;
     std::size_t resize_count_ = 0;
     std::size_t present_count_ = 0;
     std::vector<PixelRect> last_damage_;

@@ -37,10 +37,12 @@ public:
             return make_error(std::string("cannot allocate the pixel buffer: ") + error.what());
         }
         size_ = size;
+        ++generation_;
         return ok_status();
     }
 
     std::span<std::uint32_t> pixels() override { return pixels_; }
+    std::uint64_t generation() const override { return generation_; }
 
     Status present(std::span<const PixelRect> damaged) override {
         if (size_.width == 0 || size_.height == 0) return ok_status();
@@ -57,6 +59,7 @@ private:
     std::shared_ptr<GtkMainWindow> window_;
     std::vector<std::uint32_t> pixels_;
     PhysicalSize size_;
+    std::uint64_t generation_ = 0;
     bool shown_ = false;
 };
 

@@ -39,10 +39,12 @@ public:
         }
         width_ = size.width;
         height_ = size.height;
+        ++generation_;
         return ok_status();
     }
 
     std::span<std::uint32_t> pixels() override { return buffer_; }
+    std::uint64_t generation() const override { return generation_; }
 
     Status present(std::span<const PixelRect> damaged) override {
         window_->show_pixels(buffer_, size(), damaged);
@@ -54,6 +56,7 @@ private:
     std::vector<std::uint32_t> buffer_;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace
