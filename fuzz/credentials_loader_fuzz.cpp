@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StandInProtector protector;
     const auto loaded = brindova::parse_credentials(text, protector);
     for (const auto& entry : loaded) {
-        if (entry.origin.empty() || entry.password.empty()) std::abort();
+        // A password that the stand-in cannot open (another scheme) stays sealed.
+        if (entry.origin.empty() || entry.password.empty() == entry.sealed_password.empty()) std::abort();
     }
     const auto saved = brindova::serialize_credentials(loaded, protector);
     if (!saved.ok()) std::abort();
