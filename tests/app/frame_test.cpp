@@ -72,8 +72,7 @@ TEST_F(ShellTest, NextFrameIsRequestedOnlyForActionsRepaintNowOrShownSlotsStillT
 
 TEST_F(ShellTest, LoopSleepsWithoutLimitOnceOnlyHiddenSlotsCountDown) {
     start();
-    app->view = ViewMaximized{0};
-    next_layouts = maximized_layouts(0);
+    maximize(0);
     settle();
     app->webviews.invalidate_layout();  // shown slot 0 gets 2
     app->webviews.slots[1].bounds_refresh = 2;  // hidden: must not keep the loop awake

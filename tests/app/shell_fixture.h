@@ -103,6 +103,20 @@ protected:
         loop().deliver_window_event(*app, platform::RedrawRequested{});
     }
 
+    // Maximises the slot as the interface does (its action in a frame); the
+    // frames after it lay the slots out maximised.
+    void maximize(std::size_t slot) {
+        next_layouts = maximized_layouts(slot);
+        frame({action(UiActionKind::MaximizeSlot, slot)});
+    }
+
+    // Sends an event as a worker or a slot's browser does and lets the loop
+    // deliver it.
+    void deliver(AppEvent event) {
+        (void)app->event_proxy.send_event(std::move(event));
+        loop().deliver_user_wake(*app);
+    }
+
     // Frames until every forced place refresh ran, then forgets the calls.
     void settle() {
         for (int i = 0; i < 3; ++i) frame();

@@ -71,7 +71,7 @@ TEST_F(ShellTest, MaximiseAndGridReleaseTheEditorsAndPlaceShownSlotsAgain) {
 
 TEST_F(ShellTest, ClosingTheMaximisedSlotReturnsToTheGrid) {
     start();
-    app->view = ViewMaximized{2};
+    maximize(2);
     app->color_editor_slot = 0;
     EXPECT_TRUE(app->apply_ui_actions({action(UiActionKind::ToggleSlotActive, 2)}));
     EXPECT_EQ(app->view, ViewMode{ViewGrid{}});
@@ -147,22 +147,35 @@ TEST_F(ShellTest, ResetZoomClearsOnlyTheMaximisedZoomAndTurnsAutoOn) {
 TEST_F(ShellTest, UpdateActionsStartWorkersOnlyFromTheRightStatus) {
     start();
     const int checks_at_start = checks_started;
-    app->update_status = update_status::Failed{"x"};
+    deliver(app_event::UpdateCheckFailed{"x"});
     EXPECT_FALSE(app->apply_ui_actions({action(UiActionKind::CheckForUpdates), action(UiActionKind::CheckForUpdates)}));
     EXPECT_EQ(checks_started, checks_at_start + 2);
     EXPECT_EQ(app->update_status, UpdateStatus{update_status::Checking{}});
 
-    for (UpdateStatus status : {UpdateStatus{update_status::Checking{}}, UpdateStatus{update_status::UpToDate{}},
-                                UpdateStatus{update_status::Updating{"0.2.0"}},
-                                UpdateStatus{update_status::Failed{"x"}}}) {
-        app->update_status = status;
+    // Installing needs a known newer release.
+    (void)app->apply_ui_actions({action(UiActionKind::InstallUpdate)});
+    EXPECT_EQ(app->update_status, UpdateStatus{update_status::Checking{}});
+    struct Report {
+        AppEvent event;
+        UpdateStatus status;
+    };
+    const Report reports[] = {
+        {app_event::UpToDate{}, update_status::UpToDate{}},
+        {app_event::UpdateCheckFailed{"x"}, update_status::Failed{"x"}},
+        {app_event::UpdateInstallFailed{"y"}, update_status::Failed{"y"}},
+    };
+    for (const Report& report : reports) {
+        deliver(report.event);
         (void)app->apply_ui_actions({action(UiActionKind::InstallUpdate)});
-        EXPECT_EQ(app->update_status, status);
+        EXPECT_EQ(app->update_status, report.status);
     }
     EXPECT_TRUE(installs_started.empty());
 
     const ReleaseInfo release{"0.2.0", "https://example.test/brindova.zip"};
-    app->update_status = update_status::Available{release};
+    deliver(app_event::UpdateAvailable{release});
+    (void)app->apply_ui_actions({action(UiActionKind::InstallUpdate)});
+    EXPECT_EQ(app->update_status, UpdateStatus{update_status::Updating{"0.2.0"}});
+    // An install under way is not started again.
     (void)app->apply_ui_actions({action(UiActionKind::InstallUpdate)});
     EXPECT_EQ(app->update_status, UpdateStatus{update_status::Updating{"0.2.0"}});
     EXPECT_EQ(installs_started, std::vector<ReleaseInfo>{release});

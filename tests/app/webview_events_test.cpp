@@ -14,7 +14,7 @@ using webview_event::UrlChanged;
 
 TEST_F(ShellTest, AddressChangesAreRecordedAndRepaintOnlyTheMaximisedSlot) {
     start();
-    app->view = ViewMaximized{1};
+    maximize(1);
     struct Case {
         const char* name;
         UrlChanged event;
