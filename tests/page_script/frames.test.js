@@ -110,6 +110,19 @@ function modeOf(frame) {
   }));
 }
 
+// The mode travels to a frame as a message: asks the frame for its mode until
+// it is `mode`, for up to 15 s.
+async function waitForMode(frame, mode) {
+  const deadline = Date.now() + 15000;
+  for (;;) {
+    const seen = await modeOf(frame);
+    if (seen === mode) {
+      return;
+    }
+    assert.ok(Date.now() < deadline, `${describe(frame)} is still in ${seen}, not ${mode}, after 15 s`);
+  }
+}
+
 function setPerf(page, mode, eco) {
   return page.evaluate(`window.__brindovaSetPerf && window.__brindovaSetPerf('${mode}', ${eco});`);
 }
@@ -119,10 +132,7 @@ test('the mode set in the top document reaches every frame, unseen by the frames
   const frames = await childFrames(page, 3);
   for (const mode of ['hidden', 'full', 'grid_eco']) {
     await setPerf(page, mode, true);
-    // The mode travels as a message: give it a moment to arrive.
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    const modes = await Promise.all(frames.map(modeOf));
-    assert.deepEqual(modes, frames.map(() => mode), `${mode} in ${frames.map(describe)}`);
+    await Promise.all(frames.map((frame) => waitForMode(frame, mode)));
   }
   for (const frame of frames) {
     assert.deepEqual(await frame.evaluate(() => window.pageSaw), [], `messages seen by ${describe(frame)}`);
@@ -138,8 +148,7 @@ test('a frame that starts later gets the current mode, and eco blanks players in
   await childFrames(page, 4);
   const lateFrame = await (await page.$('#late')).contentFrame();
   await lateFrame.waitForFunction(() => document.readyState === 'complete');
-  await new Promise((resolve) => setTimeout(resolve, 200));
-  assert.equal(await modeOf(lateFrame), 'full', 'a frame that starts later');
+  await waitForMode(lateFrame, 'full');
 
   // A player inside a frame of another origin is blanked by that frame's
   // own page script once eco is on, and restored when it is off.
@@ -182,7 +191,11 @@ test('saved logins reach frames of the top document\'s origin only, also below a
   const late = await (await page.$('#late')).contentFrame();
   await late.waitForFunction(() => document.getElementById('pass').value === 's3nha');
 
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  // Messages from the top reach a frame in order: once the frame of the
+  // other origin is in the mode set now, anything the top sent it before
+  // has arrived.
+  await setPerf(page, 'full', false);
+  await waitForMode(other[0], 'full');
   assert.deepEqual(await other[0].evaluate(() => [document.getElementById('pass').value, window.handed]), ['', []]);
   assert.deepEqual(errors, []);
 });
