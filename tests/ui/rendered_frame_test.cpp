@@ -244,5 +244,31 @@ TEST_F(RenderedFrame, LongQuestionStopsWhereThePromptButtonsBegin) {
     }
 }
 
+TEST_F(RenderedFrame, KeyboardFocusShowsItsRingAndTheHoverText) {
+    UiHarness ui(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    ui.view = ViewMaximized{0};
+    ui.settle();
+    // Shift+Tab from nothing focused lands on the first control; two more go
+    // round to the bar's right end and back to "Eco".
+    for (int i = 0; i < 3; ++i) {
+        ui.set_modifiers(false, true);
+        ui.key(platform::Key::Tab);
+        ui.set_modifiers(false, false);
+        ui.settle();
+    }
+    ASSERT_NE(ui.focused(), nullptr);
+    const ProbeItem focused = *ui.focused();
+    EXPECT_EQ(focused.caption, "Eco");
+    const std::vector<std::uint32_t> pixels = render(ui, "keyboard_focus.png");
+    ASSERT_TRUE(ui.probe().hover_shown().has_value());
+    EXPECT_EQ(ui.probe().hover_shown()->text, focused.hover_text);
+    // ImGui's focus ring around the button, in its highlight colour #4296FA.
+    int ring = 0;
+    for (float x = focused.rect.x - 4.0f; x < focused.rect.x; x += 1.0f) {
+        ring += rgb_at(pixels, x, focused.rect.y + focused.rect.height * 0.5f) == 0x4296FAu ? 1 : 0;
+    }
+    EXPECT_GE(ring, 1);
+}
+
 }  // namespace
 }  // namespace brindova
