@@ -18,7 +18,8 @@ public:
     CredentialStorage();
 
     // The list to start with (see parse_credentials); says once, on the
-    // standard error stream, how many passwords stay sealed in this run.
+    // standard error stream, how many passwords stay sealed in this run. A
+    // file that does not read is kept as a copy (keep_unreadable_copy).
     std::vector<SavedCredential> load();
 
     // Writes the whole list. A failure is one line on the standard error
