@@ -186,6 +186,7 @@ void App::save_pending_credential() {
             if (existing != credentials.end()) {
                 existing->username = user;
                 existing->password = pending->password;
+                existing->sealed_password.clear();
             } else {
                 credentials.push_back(SavedCredential{slot_id, origin, user, pending->password});
             }

@@ -183,9 +183,11 @@ TEST_F(ShellTest, UpdateActionsStartWorkersOnlyFromTheRightStatus) {
 
 TEST_F(ShellTest, SaveCredentialReplacesTheFirstEntryOfSlotAndOrigin) {
     start();
+    // The first entry's password stayed sealed in this run (its key is not at
+    // hand); the new password replaces it whole.
     app->credentials = {
         {1, "https://other.example", "x", "1"},
-        {2, "https://velmarch.com", "old", "2"},
+        {2, "https://velmarch.com", "old", "", "brindova-protected:other:sealed"},
         {2, "https://velmarch.com", "older", "3"},
     };
     app->webviews.slots[1].credentials_sent = true;
