@@ -342,8 +342,14 @@ private:
         const std::int64_t y_lo = std::min({v[0].y, v[1].y, v[2].y});
         const std::int64_t y_hi = std::max({v[0].y, v[1].y, v[2].y});
         // Every pixel whose centre is in [lo, hi]; the edges decide the rest.
-        const IRect box{first_pixel_from(x_lo), first_pixel_from(y_lo), first_pixel_from(x_hi + 1),
-                        first_pixel_from(y_hi + 1)};
+        // A right side or a bottom that is one straight edge along the axis
+        // leaves out the centres on it (the fill rule), so the box does too.
+        const auto at_most = [&](std::int64_t SnappedVertex::*axis, std::int64_t hi) {
+            const int on = (v[0].*axis == hi ? 1 : 0) + (v[1].*axis == hi ? 1 : 0) + (v[2].*axis == hi ? 1 : 0);
+            return first_pixel_from(on >= 2 ? hi : hi + 1);
+        };
+        const IRect box{first_pixel_from(x_lo), first_pixel_from(y_lo), at_most(&SnappedVertex::x, x_hi),
+                        at_most(&SnappedVertex::y, y_hi)};
         const IRect bounds = box.intersect(clip_);
         if (bounds.empty()) return;
 
@@ -389,6 +395,22 @@ private:
             const double a0 = v[0].attr[k], a1 = v[1].attr[k], a2 = v[2].attr[k];
             tri.ddx[k] = static_cast<float>(((a1 - a0) * (y2 - y0) - (a2 - a0) * (y1 - y0)) * inverse_area);
             tri.ddy[k] = static_cast<float>(((a2 - a0) * (x1 - x0) - (a1 - a0) * (x2 - x0)) * inverse_area);
+        }
+
+        // The outer halves of ImGui's anti-aliasing fringes often reach
+        // pixel centres only where their alpha is (nearly) zero: a linear
+        // alpha is largest at a corner of the box, so when it rounds to
+        // zero at all four, the triangle paints nothing.
+        if (tri.ddx[3] != 0.0f || tri.ddy[3] != 0.0f) {
+            double most = 0.0;
+            for (const std::int32_t px : {bounds.x0, bounds.x1 - 1}) {
+                for (const std::int32_t py : {bounds.y0, bounds.y1 - 1}) {
+                    most = std::max(most, static_cast<double>(tri.base[3]) +
+                                              static_cast<double>(tri.ddx[3]) * (px + 0.5 - tri.ox) +
+                                              static_cast<double>(tri.ddy[3]) * (py + 0.5 - tri.oy));
+                }
+            }
+            if (most < 0.49) return;
         }
 
         Shape shape;
