@@ -49,7 +49,18 @@ function(brindova_test name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  if(ARG_ENVIRONMENT)
+  if(CMAKE_CROSSCOMPILING)
+    # One CTest entry per program: listing the cases would start every
+    # program under the emulator at build time, and each case again.
+    # The known folders of the Windows test programs come from the tests
+    # (an object file wins over the backend library's member).
+    target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/config/test_known_folders.cpp")
+    if(BRINDOVA_WINE_TESTS)
+      add_test(NAME ${name} COMMAND ${name})
+      set_tests_properties(${name} PROPERTIES LABELS "windows;${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}"
+        FIXTURES_REQUIRED wine_prefix)
+    endif()
+  elseif(ARG_ENVIRONMENT)
     gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}"
       DISCOVERY_TIMEOUT 60)
   else()
@@ -63,6 +74,24 @@ add_library(brindova_dep_json INTERFACE)
 add_library(brindova_dep_imgui INTERFACE)
 if(BRINDOVA_PORTABLE_ONLY)
   target_include_directories(brindova_dep_imgui SYSTEM INTERFACE "${BRINDOVA_CROSS_HEADERS}/imgui")
+elseif(WIN32 AND CMAKE_CROSSCOMPILING)
+  # Debian builds Dear ImGui for Linux only; the Windows program compiles the
+  # same version from Debian's source package, which scripts/install-deps
+  # unpacks outside the repository. nlohmann-json comes through the cross
+  # headers folder of the toolchain file.
+  set(BRINDOVA_IMGUI_SOURCE_DIR "" CACHE PATH "Dear ImGui's unpacked Debian source package")
+  if(NOT EXISTS "${BRINDOVA_IMGUI_SOURCE_DIR}/imgui.cpp")
+    message(FATAL_ERROR "No Dear ImGui source in '${BRINDOVA_IMGUI_SOURCE_DIR}' (run scripts/install-deps)")
+  endif()
+  add_library(brindova_imgui_source STATIC
+    "${BRINDOVA_IMGUI_SOURCE_DIR}/imgui.cpp"
+    "${BRINDOVA_IMGUI_SOURCE_DIR}/imgui_draw.cpp"
+    "${BRINDOVA_IMGUI_SOURCE_DIR}/imgui_tables.cpp"
+    "${BRINDOVA_IMGUI_SOURCE_DIR}/imgui_widgets.cpp"
+    "${BRINDOVA_IMGUI_SOURCE_DIR}/misc/cpp/imgui_stdlib.cpp")
+  target_include_directories(brindova_imgui_source SYSTEM PUBLIC
+    "${BRINDOVA_IMGUI_SOURCE_DIR}" "${BRINDOVA_IMGUI_SOURCE_DIR}/misc/cpp")
+  target_link_libraries(brindova_dep_imgui INTERFACE brindova_imgui_source)
 else()
   find_package(nlohmann_json 3.11 REQUIRED)
   target_link_libraries(brindova_dep_json INTERFACE nlohmann_json::nlohmann_json)

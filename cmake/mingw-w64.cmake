@@ -9,6 +9,9 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Programs carry the C++ runtime, libgcc and winpthreads inside them, so the
+# executable and the test programs run with the system's DLLs alone.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Header-only dependencies are taken from the host's Debian packages through
 # a folder that holds nothing but them, so no Linux system header leaks in.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/browser_environment.h"
+#include "platform/environment.h"
 #include "shell_fixture.h"
 
 namespace brindova::testing {
@@ -26,7 +27,8 @@ TEST_F(RunTest, BrowserArgumentsReplaceAnyInheritedValue) {
     folders.set("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--inherited");
     std::string seen_at_loop_creation;
     EXPECT_EQ(run({[&](fake::FakeEventLoop&, platform::EventLoopHandler&) {
-                  seen_at_loop_creation = std::getenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
+                  seen_at_loop_creation =
+                      platform::environment_variable("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS").value_or("<unset>");
               }}),
               0);
     EXPECT_EQ(seen_at_loop_creation,

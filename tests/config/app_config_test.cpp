@@ -211,7 +211,7 @@ TEST(AppConfigSave, LoadAfterSaveGivesTheSameRecord) {
 
 TEST(AppConfigFile, NothingCreatedUntilSaved) {
     testing::IsolatedFolders folders;
-    const std::filesystem::path expected_path = folders.config_home / "brindova" / "config.json";
+    const std::filesystem::path expected_path = folders.program_config_dir() / "config.json";
     EXPECT_EQ(config_path(), expected_path);
 
     EXPECT_EQ(AppConfig::load(), AppConfig::defaults());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <fstream>
 #include <iterator>
@@ -169,7 +171,7 @@ TEST(CredentialsSave, LayoutWithProtectedPasswords) {
 
 TEST(CredentialsSave, ProtectionFailureWritesNothing) {
     testing::IsolatedFolders folders;
-    const std::filesystem::path path = folders.data_home / "brindova" / "credentials.json";
+    const std::filesystem::path path = folders.program_data_dir() / "credentials.json";
     const std::string old_text = R"({"entries": [[1, "https://old", "u", "plain-old"]]})";
     write_file(path, old_text);
 
@@ -192,7 +194,7 @@ TEST(CredentialsStoreFile, PasswordsNeverInPlainText) {
     EXPECT_FALSE(std::filesystem::exists(folders.data_home));
 
     save_credentials(entries);
-    const std::filesystem::path path = folders.data_home / "brindova" / "credentials.json";
+    const std::filesystem::path path = folders.program_data_dir() / "credentials.json";
     ASSERT_EQ(credentials_path(), path);
     const std::string text = read_file(path);
     ASSERT_FALSE(text.empty());
@@ -201,11 +203,13 @@ TEST(CredentialsStoreFile, PasswordsNeverInPlainText) {
         const std::string escaped = json::json_escape_string(entry.password);
         EXPECT_EQ(text.find(escaped.substr(1, escaped.size() - 2)), std::string::npos);
     }
+#ifndef _WIN32
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(path.parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+#endif
     EXPECT_FALSE(std::filesystem::exists(folders.config_home));
 
     EXPECT_EQ(load_credentials(), entries);
@@ -213,7 +217,7 @@ TEST(CredentialsStoreFile, PasswordsNeverInPlainText) {
 
 TEST(CredentialsStoreFile, OldPlainFileIsReadThenProtected) {
     testing::IsolatedFolders folders;
-    const std::filesystem::path path = folders.data_home / "brindova" / "credentials.json";
+    const std::filesystem::path path = folders.program_data_dir() / "credentials.json";
     write_file(path, R"({"entries": [{"slot_id": 1, "origin": "HTTPS://Velmarch.com/", "username": "u", "password": "hunter2"}]})");
 
     const std::vector<SavedCredential> loaded = load_credentials();

@@ -12,7 +12,9 @@ constexpr const char* NAME = "BRINDOVA_ENVIRONMENT_TEST";
 
 std::string current_value() {
     const char* value = std::getenv(NAME);
-    return value == nullptr ? "<unset>" : value;
+    const std::string seen = value == nullptr ? "<unset>" : value;
+    EXPECT_EQ(environment_variable(NAME).value_or("<unset>"), seen);
+    return seen;
 }
 
 TEST(SetEnvironmentVariable, ReplacesAnyEarlierValue) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "updater/apply_script.h"
 #include "updater/update_install.h"
 #include "updater_test_support.h"
 
@@ -72,9 +73,34 @@ TEST_F(ApplySteps, LoaderLibraryLeftFromAnEarlierRunCountsAndFoldersDoNot) {
     std::filesystem::remove(update_folder / "WebView2Loader.dll");
     write_file(update_folder / "WebView2Loader.dll", "old loader");
     ASSERT_TRUE(run());
-    EXPECT_NE(read_file(update_folder / "apply_update.cmd")
-                  .find("\" \"/opt/jogo/WebView2Loader.dll\" >nul 2>&1\r\n"),
+    const std::string target = (installed_executable()->parent_path() / "WebView2Loader.dll").string();
+    EXPECT_NE(read_file(update_folder / "apply_update.cmd").find("\" \"" + target + "\" >nul 2>&1\r\n"),
               std::string::npos);
+}
+
+// The file holds the composed script byte for byte: no line-end
+// translation, no byte-order mark, so cmd reads exactly what was composed.
+TEST_F(ApplySteps, WindowsScriptFileHoldsTheComposedBytesAndRunsUnderCmd) {
+    ASSERT_TRUE(run());
+    ApplyScriptPaths paths;
+    paths.new_executable = (update_folder / "brindova.exe").string();
+    paths.running_executable = installed_executable()->string();
+    paths.process_id = 1;
+    const std::string bytes = read_file(update_folder / "apply_update.cmd");
+    EXPECT_EQ(bytes, compose_windows_apply_script(paths));
+    EXPECT_FALSE(bytes.starts_with("\xEF\xBB\xBF"));
+    for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1)) {
+        ASSERT_GT(at, 0u);
+        EXPECT_EQ(bytes[at - 1], '\r') << "line end at " << at;
+        if (at > 1) {
+            EXPECT_NE(bytes[at - 2], '\r') << "line end at " << at;
+        }
+    }
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, "cmd");
+    EXPECT_EQ(started[0].arguments, (std::vector<std::filesystem::path::string_type>{
+                                        std::filesystem::path("/C").native(),
+                                        (update_folder / "apply_update.cmd").native()}));
 }
 
 TEST_F(ApplySteps, LinuxScriptRunsUnderShDetached) {
@@ -83,7 +109,8 @@ TEST_F(ApplySteps, LinuxScriptRunsUnderShDetached) {
     ASSERT_TRUE(start_apply_script(update_folder, update_folder / "brindova", setup));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, "/bin/sh");
-    EXPECT_EQ(started[0].arguments, (std::vector<std::string>{(update_folder / "apply_update.sh").string()}));
+    EXPECT_EQ(started[0].arguments,
+              (std::vector<std::filesystem::path::string_type>{(update_folder / "apply_update.sh").native()}));
     EXPECT_NE(read_file(update_folder / "apply_update.sh").find("kill -0 1 "), std::string::npos);
 }
 

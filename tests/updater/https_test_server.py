@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A local HTTPS server for the updater tests.
 
-Creates a test authority and a certificate for 127.0.0.1 signed by it, plus a
+Creates a test authority and a certificate for 127.0.0.1 and localhost (a
+DNS name, for clients that match no IP address) signed by it, plus a
 second authority that signed nothing, all in the given folder; serves files of
 the folder's "www" subfolder and a few special paths; writes the chosen port to
 "port" once it listens; ends when the process that started it is gone.
@@ -59,7 +60,7 @@ def make_server_certificate(ca_key, ca_cert):
     cert = os.path.join(folder, "server.pem")
     ext = os.path.join(folder, "server.ext")
     with open(ext, "w") as f:
-        f.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
                 "extendedKeyUsage=serverAuth\n")
     openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
             "-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1")

@@ -54,6 +54,9 @@ bool wait_until(Predicate done, std::chrono::milliseconds limit) {
     return true;
 }
 
+// The two loopback servers below are defined for Linux only
+// (https_server_support.cpp).
+
 // A TCP port on 127.0.0.1 that refuses every connection: a socket bound to it
 // and never listening, so no other process can take the port meanwhile.
 class RefusingPort {

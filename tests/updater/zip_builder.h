@@ -1,6 +1,6 @@
 #pragma once
 
-// Builds ZIP archives in memory for the updater tests (written by libzip).
+// Builds ZIP archives in memory for the updater tests (deflated by zlib).
 
 #include <string>
 #include <vector>

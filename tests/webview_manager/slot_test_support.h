@@ -8,13 +8,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "shell_types/app_event.h"
 #include "config/app_config.h"
-#include "platform/environment.h"
+#include "config/isolated_folders.h"
 #include "platform/fake/fake_backend.h"
 #include "platform/fake/fake_event_loop.h"
 #include "platform/fake/fake_url_opener.h"
@@ -24,34 +23,15 @@
 
 namespace brindova::testing {
 
+// The data folders in a fresh temporary directory.
 class TemporaryHome {
 public:
-    TemporaryHome() {
-        std::random_device random;
-        const auto base = std::filesystem::temp_directory_path();
-        do {
-            root_ = base / ("brindova-slots-" + std::to_string(random()) + std::to_string(random()));
-        } while (!std::filesystem::create_directory(root_));
-        for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            const std::filesystem::path folder = root_ / variable;
-            std::filesystem::create_directory(folder);
-            EXPECT_TRUE(platform::set_environment_variable(variable, folder.string()).ok());
-        }
-    }
-    ~TemporaryHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    TemporaryHome(const TemporaryHome&) = delete;
-    TemporaryHome& operator=(const TemporaryHome&) = delete;
-
-    std::filesystem::path data_home() const { return root_ / "XDG_DATA_HOME"; }
     std::filesystem::path profile_dir(int slot_id) const {
-        return data_home() / "brindova" / "sessions" / ("slot-" + std::to_string(slot_id));
+        return folders_.program_data_dir() / "sessions" / ("slot-" + std::to_string(slot_id));
     }
 
 private:
-    std::filesystem::path root_;
+    IsolatedFolders folders_;
 };
 
 class SlotHarness : public ::testing::Test {

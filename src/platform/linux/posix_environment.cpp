@@ -19,4 +19,10 @@ Status set_environment_variable(const std::string& name, const std::string& valu
     return ok_status();
 }
 
+std::optional<std::string> environment_variable(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
 }  // namespace brindova::platform
