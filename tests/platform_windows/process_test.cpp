@@ -4,22 +4,17 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/file_bytes.h"
 #include "common/temp_folder.h"
 
 namespace brindova::platform {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::file_bytes;
 
 // The file once it exists, or nothing after a generous limit (a started
 // program under Wine can take seconds to come up).
@@ -29,7 +24,7 @@ std::optional<std::string> wait_for_file(const std::filesystem::path& path) {
         if (std::chrono::steady_clock::now() >= end) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return read_file(path);
+    return file_bytes(path);
 }
 
 std::vector<std::string> split_at_nul(const std::string& text) {

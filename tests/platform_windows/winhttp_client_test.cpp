@@ -14,19 +14,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/file_bytes.h"
 
 namespace brindova::platform {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::file_bytes;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -46,7 +42,7 @@ bool running_under_wine() {
 class TrustedTestAuthority {
 public:
     explicit TrustedTestAuthority(const std::filesystem::path& pem_file) {
-        const std::string pem = read_file(pem_file);
+        const std::string pem = file_bytes(pem_file);
         DWORD size = 0;
         if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
                                   &size, nullptr, nullptr)) {

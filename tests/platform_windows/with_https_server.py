@@ -27,7 +27,8 @@ def windows_path(path):
 def main():
     server_script, command = sys.argv[1], sys.argv[2:]
     folder = tempfile.mkdtemp(prefix="brindova-https-")
-    server = subprocess.Popen([sys.executable, server_script, folder, str(os.getpid())])
+    # Wine's WinHTTP matches DNS names only, so the certificate names localhost.
+    server = subprocess.Popen([sys.executable, server_script, folder, str(os.getpid()), "localhost"])
     try:
         port_file = os.path.join(folder, "port")
         deadline = time.monotonic() + 60

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """A local HTTPS server for the updater tests.
 
-Creates a test authority and a certificate for 127.0.0.1 and localhost (a
-DNS name, for clients that match no IP address) signed by it, plus a
+Creates a test authority and a certificate for 127.0.0.1 signed by it, plus a
 second authority that signed nothing, all in the given folder; serves files of
 the folder's "www" subfolder and a few special paths; writes the chosen port to
 "port" once it listens; ends when the process that started it is gone.
+
+    https_test_server.py <folder> <parent pid> [<DNS name>]
+
+The optional DNS name goes into the certificate beside 127.0.0.1, for clients
+that match names only (Wine's WinHTTP).
 
 Special paths:
   /status/<code>          answers with that status and a short body
@@ -38,6 +42,7 @@ import zlib
 
 folder = sys.argv[1]
 parent_pid = int(sys.argv[2])
+dns_name = sys.argv[3] if len(sys.argv) > 3 else None
 
 
 def openssl(*args):
@@ -60,7 +65,8 @@ def make_server_certificate(ca_key, ca_cert):
     cert = os.path.join(folder, "server.pem")
     ext = os.path.join(folder, "server.ext")
     with open(ext, "w") as f:
-        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+        names = "IP:127.0.0.1" + (",DNS:" + dns_name if dns_name else "")
+        f.write("subjectAltName=" + names + "\nbasicConstraints=CA:FALSE\n"
                 "extendedKeyUsage=serverAuth\n")
     openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
             "-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1")
