@@ -73,8 +73,10 @@ def check_grid(shot, box):
 def run(args, root, display):
     environment = dict(os.environ, WINEPREFIX=args.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
     # The program's folders are the prefix's own; each run starts without them.
-    program_folder = os.path.join(roaming_app_data(args.prefix), "brindova")
-    shutil.rmtree(program_folder, ignore_errors=True)
+    roaming = roaming_app_data(args.prefix)
+    program_folder = os.path.join(roaming, "brindova")
+    for folder in (program_folder, os.path.join(os.path.dirname(roaming), "Local", "brindova")):
+        shutil.rmtree(folder, ignore_errors=True)
     config_path = os.path.join(program_folder, "Brindova", "config", "config.json")
     write_config(config_path)
     written_before = os.stat(config_path).st_mtime_ns
