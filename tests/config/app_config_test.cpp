@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 
@@ -224,7 +226,7 @@ TEST(AppConfigFile, NothingCreatedUntilSaved) {
 
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -299,6 +301,7 @@ TEST(AppConfigFile, SaveFailureSaysSoInOneLine) {
     EXPECT_EQ(AppConfig::load(), AppConfig::defaults());
 }
 
+#ifndef _WIN32
 // A settings file linked to a pipe (as to a device) is not written through,
 // nor replaced: the save fails and says so.
 TEST(AppConfigFile, SaveDoesNotWriteThroughALinkToAPipe) {
@@ -314,6 +317,7 @@ TEST(AppConfigFile, SaveDoesNotWriteThroughALinkToAPipe) {
     EXPECT_TRUE(std::filesystem::is_symlink(config_path()));
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
+#endif
 
 TEST(ParseHexColor, Texts) {
     const std::pair<std::string, std::optional<Rgb>> cases[] = {

@@ -239,10 +239,12 @@ TEST(CredentialsStoreFile, OldPlainFileIsReadThenProtected) {
 // a copy readable by the user alone stays beside it.
 TEST(CredentialsStoreFile, UnreadableFileIsCopiedBeforeTheNextSaveReplacesIt) {
     testing::IsolatedFolders folders;
-    const std::filesystem::path path = folders.data_home / "brindova" / "credentials.json";
+    const std::filesystem::path path = folders.program_data_dir() / "credentials.json";
     const std::string broken = R"({"entries": [[1, "https://a", "u", "plain-password"],]})";
     write_file(path, broken);
+#ifndef _WIN32
     ::chmod(path.c_str(), 0600);
+#endif
 
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(load_credentials(), std::vector<SavedCredential>{});
@@ -252,9 +254,11 @@ TEST(CredentialsStoreFile, UnreadableFileIsCopiedBeforeTheNextSaveReplacesIt) {
     save_credentials({{2, "https://b", "v", "new-password"}});
     const std::filesystem::path copy = path.string() + ".unreadable";
     EXPECT_EQ(read_file(copy), broken);
+#ifndef _WIN32
     struct stat info {};
     ASSERT_EQ(::stat(copy.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
     EXPECT_EQ(load_credentials(), (std::vector<SavedCredential>{{2, "https://b", "v", "new-password"}}));
 }
 

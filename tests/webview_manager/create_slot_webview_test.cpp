@@ -134,8 +134,10 @@ TEST_F(CreateSlotWebview, UsesTheSlotsOwnProfileFolderAlsoWhenItExists) {
     EXPECT_TRUE(std::filesystem::is_directory(home.profile_dir(4)));
 }
 
+#ifndef _WIN32
 // Profiles hold login sessions: the data folder, "sessions" and each profile
 // are the user's alone, also when an older run left them open to others.
+// (POSIX modes; on Windows the folders keep the access of the user's profile.)
 TEST_F(CreateSlotWebview, ProfileFoldersAreReadableByTheUserAlone) {
     const std::filesystem::path sessions = home.profile_dir(1).parent_path();
     const std::filesystem::path data_dir = sessions.parent_path();
@@ -150,6 +152,7 @@ TEST_F(CreateSlotWebview, ProfileFoldersAreReadableByTheUserAlone) {
         EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
     }
 }
+#endif
 
 TEST_F(CreateSlotWebview, AHiddenSlotStartsHiddenWithTheLowMemoryTarget) {
     create(3, LogicalRect{0.0f, 28.0f, 100.0f, 100.0f}, false, 0.5);
