@@ -31,7 +31,7 @@ struct ScreenSize {
 };
 
 // A 4K screen runs at twice the points' size, as desktops set it.
-const std::vector<ScreenSize> kSizes{
+const std::vector<ScreenSize> SIZES{
     {1366, 820, 1.0f, "1366x820"}, {1920, 1080, 1.0f, "1920x1080"}, {3840, 2160, 2.0f, "3840x2160"}};
 
 struct Prepared {
@@ -207,33 +207,33 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     std::vector<std::unique_ptr<Prepared>> prepared;
-    for (const ScreenSize& size : kSizes) {
+    for (const ScreenSize& size : SIZES) {
         for (SceneView view : {SceneView::Grid, SceneView::MaximizedWithEditorAndPrompt}) {
             prepared.push_back(prepare(view, size));
         }
     }
     // Every timed run starts from a cold cache, and evicting it costs far more
     // than the run: a fixed number of runs keeps the whole suite to minutes.
-    constexpr int kColdRuns = 40;
-    constexpr int kSdlRuns = 12;
+    constexpr int COLD_RUNS = 40;
+    constexpr int SDL_RUNS = 12;
     // The machine's load varies; the median of a few repetitions is reported.
-    constexpr int kRepetitions = 3;
+    constexpr int REPETITIONS = 3;
     for (const auto& owned : prepared) {
         Prepared* p = owned.get();
         const std::string suffix = "/" + p->view_name + "/" + p->size.name;
         benchmark::RegisterBenchmark(("gui_pass" + suffix).c_str(), gui_pass, p)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("render_full" + suffix).c_str(), render_full, p)
-            ->UseManualTime()->Iterations(kColdRuns)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+            ->UseManualTime()->Iterations(COLD_RUNS)->Repetitions(REPETITIONS)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("render_hover" + suffix).c_str(), render_hover, p)
-            ->UseManualTime()->Iterations(kColdRuns)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+            ->UseManualTime()->Iterations(COLD_RUNS)->Repetitions(REPETITIONS)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("sdl2_software" + suffix).c_str(), sdl2_software, p)
-            ->UseManualTime()->Iterations(kSdlRuns)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+            ->UseManualTime()->Iterations(SDL_RUNS)->Repetitions(REPETITIONS)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
     }
-    for (const ScreenSize& size : kSizes) {
+    for (const ScreenSize& size : SIZES) {
         benchmark::RegisterBenchmark(("memset/" + size.name).c_str(), memset_frame, size)
-            ->UseManualTime()->Iterations(kColdRuns)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+            ->UseManualTime()->Iterations(COLD_RUNS)->Repetitions(REPETITIONS)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("memcpy/" + size.name).c_str(), memcpy_frame, size)
-            ->UseManualTime()->Iterations(kColdRuns)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+            ->UseManualTime()->Iterations(COLD_RUNS)->Repetitions(REPETITIONS)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
     }
 
     RatioReport report;

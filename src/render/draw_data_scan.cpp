@@ -52,7 +52,7 @@ struct SnappedVertex {
 
 // Callers keep |pixels| within the guard band, so the value fits easily.
 std::int64_t snap(double pixels) {
-    const double scaled = pixels * static_cast<double>(kSubpixelScale) + 0.5;
+    const double scaled = pixels * static_cast<double>(SUBPIXEL_SCALE) + 0.5;
     auto whole = static_cast<std::int64_t>(scaled);
     if (static_cast<double>(whole) > scaled) --whole;  // floor, not truncation
     return whole;
@@ -75,11 +75,11 @@ std::int32_t clamp_to_i32(double v) {
 
 // Pixels whose centre (subpixel 128 + 256 i) lies in [lo, hi).
 std::int32_t first_pixel_from(std::int64_t lo_subpixels) {
-    return static_cast<std::int32_t>(ceil_div(lo_subpixels - kSubpixelScale / 2, kSubpixelScale));
+    return static_cast<std::int32_t>(ceil_div(lo_subpixels - SUBPIXEL_SCALE / 2, SUBPIXEL_SCALE));
 }
 
 bool in_guard_band(const PixelVertex& v) {
-    return std::abs(v.x) <= kGuardBand && std::abs(v.y) <= kGuardBand;
+    return std::abs(v.x) <= GUARD_BAND && std::abs(v.y) <= GUARD_BAND;
 }
 
 std::uint32_t color_of(const std::array<float, 6>& attr) {
@@ -243,7 +243,7 @@ private:
             shape.kind = ShapeKind::TexturedRect;
             shape.color = vertex_color;
             shape.texture = texture_;
-            const double scale = static_cast<double>(kSubpixelScale);
+            const double scale = static_cast<double>(SUBPIXEL_SCALE);
             auto axis = [](double from, double to, float value_from, float value_to, bool along_y) {
                 AxisMap map;
                 map.step = (static_cast<double>(value_to) - static_cast<double>(value_from)) / (to - from);
@@ -313,7 +313,7 @@ private:
             }
             polygon.swap(next);
         };
-        const double g = kGuardBand;
+        const double g = GUARD_BAND;
         clip_against([g](const PixelVertex& v) { return v.x >= -g; },
                      [g](const PixelVertex& p, const PixelVertex& q) { return (-g - p.x) / (q.x - p.x); });
         clip_against([g](const PixelVertex& v) { return v.x <= g; },
@@ -369,15 +369,15 @@ private:
                 // at(x, y) = 0 where x = ax + (dx * (y - ay) + bias) / dy, with
                 // x and y the subpixel centres of pixel column and row.
                 const double inverse_dy = 1.0 / static_cast<double>(e.dy);
-                const double half = static_cast<double>(kSubpixelScale / 2);
-                const double scale = static_cast<double>(kSubpixelScale);
+                const double half = static_cast<double>(SUBPIXEL_SCALE / 2);
+                const double scale = static_cast<double>(SUBPIXEL_SCALE);
                 e.crossing_step = static_cast<double>(e.dx) * inverse_dy;
                 e.crossing_at_0 = (static_cast<double>(e.ax) - half +
                                    (static_cast<double>(e.dx) * (half - static_cast<double>(e.ay)) +
                                     static_cast<double>(e.bias)) * inverse_dy) / scale;
             }
         }
-        const double s = static_cast<double>(kSubpixelScale);
+        const double s = static_cast<double>(SUBPIXEL_SCALE);
         const double x0 = static_cast<double>(v[0].x) / s, y0 = static_cast<double>(v[0].y) / s;
         const double x1 = static_cast<double>(v[1].x) / s, y1 = static_cast<double>(v[1].y) / s;
         const double x2 = static_cast<double>(v[2].x) / s, y2 = static_cast<double>(v[2].y) / s;

@@ -13,11 +13,11 @@ namespace brindova::render {
 // Vertex positions are snapped to 1/256 of a pixel, so that coverage is
 // decided exactly in integers and two triangles that share an edge never
 // both paint (nor both miss) a pixel on it.
-inline constexpr int kSubpixelBits = 8;
-inline constexpr std::int64_t kSubpixelScale = 1 << kSubpixelBits;
+inline constexpr int SUBPIXEL_BITS = 8;
+inline constexpr std::int64_t SUBPIXEL_SCALE = 1 << SUBPIXEL_BITS;
 // Triangles reaching beyond this many pixels from the origin are clipped to
 // it first, which keeps every edge function inside 64 bits.
-inline constexpr double kGuardBand = 1 << 20;
+inline constexpr double GUARD_BAND = 1 << 20;
 
 // Half-open pixel rectangle [x0, x1) x [y0, y1).
 struct IRect {

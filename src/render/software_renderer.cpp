@@ -17,14 +17,14 @@ namespace render {
 
 // A bin entry is a shape index; this bit marks a shape that replaces every
 // pixel of the tile, so nothing drawn before it in that tile shows.
-constexpr std::uint32_t kCoversTile = 0x80000000u;
-constexpr std::uint64_t kEmptyTileHash = 0x6A09E667F3BCC909ull;
+constexpr std::uint32_t COVERS_TILE = 0x80000000u;
+constexpr std::uint64_t EMPTY_TILE_HASH = 0x6A09E667F3BCC909ull;
 // Threads that help paint a frame besides the caller's. Painting is bound by
 // writing the frame to memory, which a few cores saturate.
-constexpr std::size_t kMaxHelpers = 3;
+constexpr std::size_t MAX_HELPERS = 3;
 // Below this many changed tiles (a hovered button, a blinking cursor) waking
 // the helpers costs more than it saves.
-constexpr std::int32_t kParallelTiles = 32;
+constexpr std::int32_t PARALLEL_TILES = 32;
 
 struct RendererState {
     Texture font;
@@ -53,7 +53,7 @@ struct RendererState {
         std::size_t shapes = 0;
     };
     std::vector<RowWork> rows_to_paint;
-    WorkerPool pool{WorkerPool::helpers_for(std::thread::hardware_concurrency(), kMaxHelpers)};
+    WorkerPool pool{WorkerPool::helpers_for(std::thread::hardware_concurrency(), MAX_HELPERS)};
     bool repaint_all = true;
     const std::uint32_t* last_pixels = nullptr;
     std::uint32_t last_width = 0;
@@ -74,22 +74,22 @@ struct TileGrid {
     std::int32_t columns = 0;
     std::int32_t rows = 0;
 
-    static constexpr std::int32_t kSize = static_cast<std::int32_t>(SoftwareRenderer::kTileSize);
-    static constexpr std::int32_t kShift = std::countr_zero(SoftwareRenderer::kTileSize);
-    static_assert((1 << kShift) == kSize, "tiles are a power of two wide");
+    static constexpr std::int32_t SIZE = static_cast<std::int32_t>(SoftwareRenderer::TILE_SIZE);
+    static constexpr std::int32_t SHIFT = std::countr_zero(SoftwareRenderer::TILE_SIZE);
+    static_assert((1 << SHIFT) == SIZE, "tiles are a power of two wide");
 
     TileGrid(std::uint32_t w, std::uint32_t h)
         : width(static_cast<std::int32_t>(w)),
           height(static_cast<std::int32_t>(h)),
-          columns((width + kSize - 1) / kSize),
-          rows((height + kSize - 1) / kSize) {}
+          columns((width + SIZE - 1) / SIZE),
+          rows((height + SIZE - 1) / SIZE) {}
 
     std::size_t count() const { return static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows); }
     std::size_t index(std::int32_t column, std::int32_t row) const {
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column);
     }
     IRect tile(std::int32_t column, std::int32_t row) const {
-        return {column * kSize, row * kSize, std::min(width, (column + 1) * kSize), std::min(height, (row + 1) * kSize)};
+        return {column * SIZE, row * SIZE, std::min(width, (column + 1) * SIZE), std::min(height, (row + 1) * SIZE)};
     }
 };
 
@@ -98,10 +98,10 @@ void bin_shapes(RendererState& state, const TileGrid& grid) {
     for (std::size_t s = 0; s < shapes.size(); ++s) {
         const Shape& shape = shapes[s];
         const Triangle* tri = shape.kind == ShapeKind::Triangle ? &state.frame.triangles[shape.triangle] : nullptr;
-        const std::int32_t c0 = shape.bounds.x0 / TileGrid::kSize;
-        const std::int32_t c1 = (shape.bounds.x1 - 1) / TileGrid::kSize;
-        const std::int32_t r0 = shape.bounds.y0 / TileGrid::kSize;
-        const std::int32_t r1 = (shape.bounds.y1 - 1) / TileGrid::kSize;
+        const std::int32_t c0 = shape.bounds.x0 / TileGrid::SIZE;
+        const std::int32_t c1 = (shape.bounds.x1 - 1) / TileGrid::SIZE;
+        const std::int32_t r0 = shape.bounds.y0 / TileGrid::SIZE;
+        const std::int32_t r1 = (shape.bounds.y1 - 1) / TileGrid::SIZE;
         const bool single_tile = c0 == c1 && r0 == r1;
         for (std::int32_t row = r0; row <= r1; ++row) {
             for (std::int32_t column = c0; column <= c1; ++column) {
@@ -113,7 +113,7 @@ void bin_shapes(RendererState& state, const TileGrid& grid) {
                     covers = covers && triangle_covers(*tri, tile);
                 }
                 const std::size_t t = grid.index(column, row);
-                state.bins[t].push_back(static_cast<std::uint32_t>(s) | (covers ? kCoversTile : 0u));
+                state.bins[t].push_back(static_cast<std::uint32_t>(s) | (covers ? COVERS_TILE : 0u));
                 state.hashes[t] = combine(state.hashes[t], shape.hash);
             }
         }
@@ -129,17 +129,17 @@ std::optional<std::uint32_t> paint_tile(const RendererState& state, const IRect&
     // Start at the last shape that replaces the whole tile; without one,
     // start from the clear colour.
     std::size_t start = bin.size();
-    while (start > 0 && (bin[start - 1] & kCoversTile) == 0) --start;
+    while (start > 0 && (bin[start - 1] & COVERS_TILE) == 0) --start;
     // While the tile is one colour, fills over all of it only change that
     // colour; pixels are written once something uneven is drawn.
-    std::optional<std::uint32_t> uniform = SoftwareRenderer::kClearColor;
+    std::optional<std::uint32_t> uniform = SoftwareRenderer::CLEAR_COLOR;
     if (start > 0) {
         --start;
-        uniform = state.frame.shapes[bin[start] & ~kCoversTile].color;
+        uniform = state.frame.shapes[bin[start] & ~COVERS_TILE].color;
         ++start;
     }
     for (std::size_t i = start; i < bin.size(); ++i) {
-        const Shape& shape = state.frame.shapes[bin[i] & ~kCoversTile];
+        const Shape& shape = state.frame.shapes[bin[i] & ~COVERS_TILE];
         if (uniform && shape.kind == ShapeKind::Fill && shape.bounds.contains(tile)) {
             uniform = blend_over(*uniform, shape.color);
             continue;
@@ -196,7 +196,7 @@ private:
         scratch.next_band ^= 1u;
         std::fill(band.one_color.begin(), band.one_color.end(), std::uint8_t{0});
         const PixelTarget band_target{band.pixels.data(), std::int64_t{grid_.width}, 0, first_tile.y0};
-        const std::int32_t rows_per_tile = TileGrid::kSize / grid_.columns + 1;
+        const std::int32_t rows_per_tile = TileGrid::SIZE / grid_.columns + 1;
         for (std::int32_t column = 0; column < grid_.columns; ++column) {
             const std::optional<std::uint32_t> color =
                 paint_tile(state_, grid_.tile(column, row), state_.bins[grid_.index(column, row)], band_target, true);
@@ -207,7 +207,7 @@ private:
             scratch.writer.advance(rows_per_tile);
         }
         scratch.writer.start(Band{band.pixels.data(), band.one_color.data(), band.colors.data(), grid_.width,
-                                  first_tile.y1 - first_tile.y0, TileGrid::kShift},
+                                  first_tile.y1 - first_tile.y0, TileGrid::SHIFT},
                              frame_ + static_cast<std::size_t>(first_tile.y0) * static_cast<std::size_t>(grid_.width));
     }
 
@@ -330,7 +330,7 @@ std::vector<platform::PixelRect> SoftwareRenderer::render(const ImDrawData& data
 
     state.bins.resize(grid.count());
     for (auto& bin : state.bins) bin.clear();
-    state.hashes.assign(grid.count(), kEmptyTileHash);
+    state.hashes.assign(grid.count(), EMPTY_TILE_HASH);
     bin_shapes(state, grid);
 
     if (state.previous_hashes.size() != grid.count()) state.previous_hashes.assign(grid.count(), 0);
@@ -357,12 +357,12 @@ std::vector<platform::PixelRect> SoftwareRenderer::render(const ImDrawData& data
                      [](const RowWork& a, const RowWork& b) { return a.shapes > b.shapes; });
     const bool any_dirty = dirty_tiles > 0;
     if (any_dirty) {
-        const std::size_t threads = repaint_all || dirty_tiles >= kParallelTiles ? state.pool.thread_count() : 1;
+        const std::size_t threads = repaint_all || dirty_tiles >= PARALLEL_TILES ? state.pool.thread_count() : 1;
         if (state.scratch.size() < threads) state.scratch.resize(threads);
         // Sized here, so that painting allocates nothing on any thread.
         for (std::size_t i = 0; i < threads; ++i) {
             for (RendererState::BandBuffer& band : state.scratch[i].bands) {
-                band.pixels.resize(static_cast<std::size_t>(grid.width) * TileGrid::kSize);
+                band.pixels.resize(static_cast<std::size_t>(grid.width) * TileGrid::SIZE);
                 band.one_color.resize(static_cast<std::size_t>(grid.columns));
                 band.colors.resize(static_cast<std::size_t>(grid.columns));
             }

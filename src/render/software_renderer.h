@@ -5,7 +5,7 @@
 // Pixels are 32-bit words whose bytes, from the lowest address up, are blue,
 // green, red and alpha; rows run from the top with stride = width. Every pixel
 // the renderer writes is opaque (alpha 255); where nothing is drawn the buffer
-// holds `SoftwareRenderer::kClearColor`.
+// holds `SoftwareRenderer::CLEAR_COLOR`.
 //
 // The buffer is painted in 64x64 tiles. A tile whose draw commands are the
 // same as in the previous call is left alone, so the caller must pass a buffer
@@ -32,8 +32,8 @@ struct RendererState;
 class SoftwareRenderer {
 public:
     // Opaque black, in the buffer's byte order.
-    static constexpr std::uint32_t kClearColor = 0xFF000000u;
-    static constexpr std::uint32_t kTileSize = 64;
+    static constexpr std::uint32_t CLEAR_COLOR = 0xFF000000u;
+    static constexpr std::uint32_t TILE_SIZE = 64;
 
     SoftwareRenderer();
     ~SoftwareRenderer();

@@ -9,11 +9,11 @@
 namespace brindova::render {
 namespace {
 
-constexpr std::int64_t kHalf = kSubpixelScale / 2;
+constexpr std::int64_t HALF = SUBPIXEL_SCALE / 2;
 // Widest area a per-column colour table serves (a tile's width).
-constexpr std::int32_t kMaxColumns = 64;
+constexpr std::int32_t MAX_COLUMNS = 64;
 
-std::int64_t pixel_center(std::int32_t i) { return std::int64_t{i} * kSubpixelScale + kHalf; }
+std::int64_t pixel_center(std::int32_t i) { return std::int64_t{i} * SUBPIXEL_SCALE + HALF; }
 
 std::uint32_t* row_at(const PixelTarget& target, std::int32_t x, std::int32_t y) {
     return target.pixels + std::int64_t{y - target.origin_y} * target.stride + (x - target.origin_x);
@@ -152,8 +152,8 @@ Span row_span(const Triangle& tri, std::int32_t y, std::int32_t lo, std::int32_t
 // [lo, hi): the same test as row_span, solved for y.
 Span column_span(const Triangle& tri, std::int32_t x, std::int32_t lo, std::int32_t hi) {
     const std::int64_t cx = pixel_center(x);
-    const double half = static_cast<double>(kHalf);
-    const double scale = static_cast<double>(kSubpixelScale);
+    const double half = static_cast<double>(HALF);
+    const double scale = static_cast<double>(SUBPIXEL_SCALE);
     Span span{lo, hi};
     for (const Triangle::Edge& e : tri.edges) {
         const std::int64_t k = -e.dy * (cx - e.ax) + e.bias;  // value where y == ay
@@ -255,8 +255,8 @@ void paint_triangle(const Shape& shape, const Triangle& tri, const IRect& area, 
     // column to column (lines running up and down): one colour per column.
     const bool texel_per_row = !one_texel && tri.ddx[4] == 0.0f && tri.ddx[5] == 0.0f;
     const bool texel_per_column = !one_texel && !texel_per_row && tri.uniform_color && tri.ddy[4] == 0.0f &&
-                                  tri.ddy[5] == 0.0f && area.x1 - area.x0 <= kMaxColumns;
-    std::array<std::uint32_t, kMaxColumns> column_colors{};
+                                  tri.ddy[5] == 0.0f && area.x1 - area.x0 <= MAX_COLUMNS;
+    std::array<std::uint32_t, MAX_COLUMNS> column_colors{};
     const std::uint32_t vertex_color = (channel(tri.base[3]) << 24) | (channel(tri.base[2]) << 16) |
                                        (channel(tri.base[1]) << 8) | channel(tri.base[0]);
     if (texel_per_column) {

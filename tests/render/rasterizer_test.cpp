@@ -14,7 +14,7 @@
 namespace brindova::test {
 namespace {
 
-constexpr int kTolerance = 1;
+constexpr int TOLERANCE = 1;
 
 std::vector<std::uint32_t> render_fresh(ImGuiHarness& h, const ImDrawData& data) {
     std::vector<std::uint32_t> pixels(std::size_t{h.width()} * h.height(), 0x12345678u);
@@ -29,7 +29,7 @@ void expect_matches_reference(ImGuiHarness& h, const std::function<void()>& body
     const std::vector<std::uint32_t> ours = render_fresh(h, data);
     const std::vector<std::uint32_t> expected = reference_render(data, h.font(), h.width(), h.height());
     const PixelDifference diff = compare_pixels(ours, expected, h.width());
-    EXPECT_LE(diff.max_channel, kTolerance) << diff.pixels << " pixels differ, worst at " << diff.first;
+    EXPECT_LE(diff.max_channel, TOLERANCE) << diff.pixels << " pixels differ, worst at " << diff.first;
 }
 
 // [SECTION] Frames made by ImGui
@@ -162,7 +162,7 @@ TEST(RasterizerAgainstReference, FramebufferScaleAndDisplayOffset) {
     data.DisplayPos = ImVec2(3.5f, -7.0f);
     const std::vector<std::uint32_t> ours = render_fresh(h, data);
     const PixelDifference diff = compare_pixels(ours, reference_render(data, h.font(), h.width(), h.height()), h.width());
-    EXPECT_LE(diff.max_channel, kTolerance) << diff.pixels << " pixels differ, worst at " << diff.first;
+    EXPECT_LE(diff.max_channel, TOLERANCE) << diff.pixels << " pixels differ, worst at " << diff.first;
 }
 
 // [SECTION] Hand-made meshes
@@ -194,56 +194,56 @@ void draw_mesh(const Mesh& mesh) {
     d.PopClipRect();
 }
 
-constexpr ImU32 kRed = IM_COL32(255, 0, 0, 255);
-constexpr ImU32 kHalfGreen = IM_COL32(0, 255, 0, 128);
-constexpr ImU32 kBlueish = IM_COL32(30, 90, 250, 200);
+constexpr ImU32 RED = IM_COL32(255, 0, 0, 255);
+constexpr ImU32 HALF_GREEN = IM_COL32(0, 255, 0, 128);
+constexpr ImU32 BLUEISH = IM_COL32(30, 90, 250, 200);
 
 TEST(RasterizerAgainstReference, HandMadeMeshes) {
     const float big = 3.0e6f;
     const std::vector<Mesh> meshes{
         {"sub-pixel triangles",
-         {{10.2f, 10.2f, kRed}, {10.8f, 10.3f, kRed}, {10.4f, 10.9f, kRed},
-          {20.1f, 20.1f, kRed}, {20.4f, 20.1f, kRed}, {20.1f, 20.4f, kRed},
-          {30.5f, 30.0f, kRed}, {31.0f, 31.0f, kRed}, {30.0f, 31.0f, kRed}},
+         {{10.2f, 10.2f, RED}, {10.8f, 10.3f, RED}, {10.4f, 10.9f, RED},
+          {20.1f, 20.1f, RED}, {20.4f, 20.1f, RED}, {20.1f, 20.4f, RED},
+          {30.5f, 30.0f, RED}, {31.0f, 31.0f, RED}, {30.0f, 31.0f, RED}},
          {0, 1, 2, 3, 4, 5, 6, 7, 8}},
         {"zero area",
-         {{5, 5, kRed}, {50, 50, kRed}, {25, 25, kRed}, {60, 5, kRed}, {60, 5, kRed}, {80, 40, kRed}},
+         {{5, 5, RED}, {50, 50, RED}, {25, 25, RED}, {60, 5, RED}, {60, 5, RED}, {80, 40, RED}},
          {0, 1, 2, 3, 4, 5}},
         {"both windings and shared edges, translucent",
-         {{10, 10, kHalfGreen}, {60.3f, 12.7f, kHalfGreen}, {55.1f, 70.9f, kHalfGreen}, {8.6f, 66.2f, kHalfGreen}},
+         {{10, 10, HALF_GREEN}, {60.3f, 12.7f, HALF_GREEN}, {55.1f, 70.9f, HALF_GREEN}, {8.6f, 66.2f, HALF_GREEN}},
          {0, 1, 2, 0, 3, 2}},
         {"translucent fan with a centre vertex",
-         {{40, 40, kBlueish}, {10, 12, kBlueish}, {70, 15, kBlueish}, {75, 68, kBlueish}, {12, 75, kBlueish}},
+         {{40, 40, BLUEISH}, {10, 12, BLUEISH}, {70, 15, BLUEISH}, {75, 68, BLUEISH}, {12, 75, BLUEISH}},
          {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1}},
         {"gouraud",
          {{5, 5, IM_COL32(255, 0, 0, 255)}, {90, 20, IM_COL32(0, 255, 0, 200)}, {30, 95, IM_COL32(0, 0, 255, 30)}},
          {0, 1, 2}},
         {"negative coordinates",
-         {{-50, -30, kRed}, {40.5f, -10, IM_COL32(0, 0, 0, 255)}, {-20, 60.25f, kHalfGreen}},
+         {{-50, -30, RED}, {40.5f, -10, IM_COL32(0, 0, 0, 255)}, {-20, 60.25f, HALF_GREEN}},
          {0, 1, 2}},
         {"huge coordinates",
          {{-big, 10, IM_COL32(255, 0, 0, 255)}, {big, 10, IM_COL32(0, 255, 0, 255)}, {50, big, IM_COL32(0, 0, 255, 255)},
-          {-big, -big, kHalfGreen}, {big, -big, kHalfGreen}, {70, 70, kHalfGreen}},
+          {-big, -big, HALF_GREEN}, {big, -big, HALF_GREEN}, {70, 70, HALF_GREEN}},
          {0, 1, 2, 3, 4, 5}},
         {"clip rect outside the buffer",
-         {{0, 0, kRed}, {100, 0, kRed}, {100, 100, kRed}, {0, 100, kRed}},
+         {{0, 0, RED}, {100, 0, RED}, {100, 100, RED}, {0, 100, RED}},
          {0, 1, 2, 0, 2, 3},
          {150, 150, 300, 300}},
         {"clip rect partly outside, fractional",
-         {{0, 0, kBlueish}, {100, 0, kBlueish}, {100, 100, kBlueish}, {0, 100, kBlueish}},
+         {{0, 0, BLUEISH}, {100, 0, BLUEISH}, {100, 100, BLUEISH}, {0, 100, BLUEISH}},
          {0, 1, 2, 0, 2, 3},
          {-20.0f, 40.5f, 60.3f, 400.0f}},
         {"axis-aligned rectangles at fractional positions",
-         {{10.5f, 10.25f, kRed}, {30.49f, 10.25f, kRed}, {30.49f, 20.75f, kRed}, {10.5f, 20.75f, kRed},
-          {40.7f, 5.5f, kHalfGreen}, {40.7f, 50.5f, kHalfGreen}, {80.3f, 50.5f, kHalfGreen}, {80.3f, 5.5f, kHalfGreen}},
+         {{10.5f, 10.25f, RED}, {30.49f, 10.25f, RED}, {30.49f, 20.75f, RED}, {10.5f, 20.75f, RED},
+          {40.7f, 5.5f, HALF_GREEN}, {40.7f, 50.5f, HALF_GREEN}, {80.3f, 50.5f, HALF_GREEN}, {80.3f, 5.5f, HALF_GREEN}},
          {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}},
         {"textured triangle sampling the atlas",
          {{5, 5, IM_COL32(255, 255, 255, 255), 0.0f, 0.0f}, {95, 8, IM_COL32(255, 200, 100, 255), 1.0f, 0.0f},
           {20, 95, IM_COL32(255, 255, 255, 180), 0.0f, 1.0f}},
          {0, 1, 2}},
         {"textured rectangle, stretched",
-         {{10, 10, kBlueish, 0.0f, 0.0f}, {90, 10, kBlueish, 0.41f, 0.0f}, {90, 90, kBlueish, 0.41f, 0.23f},
-          {10, 90, kBlueish, 0.0f, 0.23f}},
+         {{10, 10, BLUEISH, 0.0f, 0.0f}, {90, 10, BLUEISH, 0.41f, 0.0f}, {90, 90, BLUEISH, 0.41f, 0.23f},
+          {10, 90, BLUEISH, 0.0f, 0.23f}},
          {0, 1, 2, 0, 2, 3}},
     };
     for (const Mesh& mesh : meshes) {
@@ -259,11 +259,11 @@ TEST(Rasterizer, SharedEdgeIsPaintedOnce) {
     ImGuiHarness h(64, 64);
     const Mesh quad{"quad",
                     // The diagonal 0-2 runs through pixel centres (i + 0.5, i + 0.5).
-                    {{2.5f, 2.5f, kHalfGreen}, {62.0f, 4.0f, kHalfGreen}, {60.5f, 60.5f, kHalfGreen}, {3.0f, 58.0f, kHalfGreen}},
+                    {{2.5f, 2.5f, HALF_GREEN}, {62.0f, 4.0f, HALF_GREEN}, {60.5f, 60.5f, HALF_GREEN}, {3.0f, 58.0f, HALF_GREEN}},
                     {0, 1, 2, 0, 2, 3}};
     const std::vector<std::uint32_t> pixels = render_fresh(h, h.frame([&] { draw_mesh(quad); }));
     const std::uint32_t inside = pixels[32 * 64 + 32];
-    EXPECT_NE(inside, SoftwareRenderer::kClearColor);
+    EXPECT_NE(inside, SoftwareRenderer::CLEAR_COLOR);
     for (int i = 8; i < 56; ++i) {
         EXPECT_EQ(pixels[static_cast<std::size_t>(i * 64 + i)], inside) << "diagonal pixel " << i;
         EXPECT_EQ(pixels[static_cast<std::size_t>(i * 64 + 30)], inside) << "column pixel " << i;

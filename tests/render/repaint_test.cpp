@@ -53,8 +53,8 @@ void draw(const FrameState& s) {
 
 class RepaintSequence : public ::testing::Test {
 protected:
-    static constexpr std::uint32_t kWidth = 400;
-    static constexpr std::uint32_t kHeight = 300;
+    static constexpr std::uint32_t WIDTH = 400;
+    static constexpr std::uint32_t HEIGHT = 300;
 
     // Renders the state incrementally into the kept buffer and checks it
     // against a full repaint by a fresh renderer.
@@ -65,7 +65,7 @@ protected:
         h_.frame([&] { draw(state); }, state.mouse);
         const ImDrawData& data = h_.frame([&] { draw(state); }, state.mouse);
         const std::vector<std::uint32_t> before = kept_;
-        const std::vector<PixelRect> rects = h_.renderer().render(data, kept_, kWidth, kHeight);
+        const std::vector<PixelRect> rects = h_.renderer().render(data, kept_, WIDTH, HEIGHT);
 
         // A full repaint by a fresh renderer with its own copy of the atlas.
         ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
@@ -75,13 +75,13 @@ protected:
         ImDrawData& shared = const_cast<ImDrawData&>(data);
         retarget_textures(shared, atlas.TexID);
         std::vector<std::uint32_t> full(kept_.size(), 0u);
-        (void)fresh.render(shared, full, kWidth, kHeight);
+        (void)fresh.render(shared, full, WIDTH, HEIGHT);
         atlas.SetTexID(kept_texture);
 
         EXPECT_EQ(kept_, full);
         for (std::size_t i = 0; i < kept_.size(); ++i) {
-            if (before[i] != full[i] && !inside_any(rects, i % kWidth, i / kWidth)) {
-                ADD_FAILURE() << "pixel (" << i % kWidth << ", " << i / kWidth << ") changed outside the rectangles";
+            if (before[i] != full[i] && !inside_any(rects, i % WIDTH, i / WIDTH)) {
+                ADD_FAILURE() << "pixel (" << i % WIDTH << ", " << i / WIDTH << ") changed outside the rectangles";
                 break;
             }
         }
@@ -94,22 +94,22 @@ protected:
         }
     }
 
-    ImGuiHarness h_{kWidth, kHeight};
-    std::vector<std::uint32_t> kept_ = std::vector<std::uint32_t>(std::size_t{kWidth} * kHeight, 0u);
+    ImGuiHarness h_{WIDTH, HEIGHT};
+    std::vector<std::uint32_t> kept_ = std::vector<std::uint32_t>(std::size_t{WIDTH} * HEIGHT, 0u);
 };
 
 TEST_F(RepaintSequence, HoverTextAndMovesMatchAFullRepaint) {
     FrameState s;
     const auto first = step(s, "first frame");
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0], (PixelRect{0, 0, kWidth, kHeight}));
+    EXPECT_EQ(first[0], (PixelRect{0, 0, WIDTH, HEIGHT}));
 
     EXPECT_TRUE(step(s, "nothing changed").empty());
 
     s.mouse = ImVec2(60, 70);  // over "Salvar senha"
     const auto hover = step(s, "hover");
     EXPECT_FALSE(hover.empty());
-    EXPECT_LT(area_of(hover), std::int64_t{kWidth} * kHeight / 8);
+    EXPECT_LT(area_of(hover), std::int64_t{WIDTH} * HEIGHT / 8);
 
     s.mouse = ImVec2(60, 105);  // over "Limpar senha"
     step(s, "hover moves to the other button");
@@ -118,7 +118,7 @@ TEST_F(RepaintSequence, HoverTextAndMovesMatchAFullRepaint) {
 
     s.counter = 7;
     const auto text = step(s, "label text");
-    EXPECT_LT(area_of(text), std::int64_t{kWidth} * kHeight / 8);
+    EXPECT_LT(area_of(text), std::int64_t{WIDTH} * HEIGHT / 8);
 
     s.window_pos = ImVec2(37.5f, 61.0f);
     step(s, "window moved by a fraction");
@@ -138,7 +138,7 @@ TEST_F(RepaintSequence, NewBufferSizeOrFontRepaintsEverything) {
 
     std::vector<std::uint32_t> other(kept_.size(), 0u);
     const ImDrawData& data = h_.frame([&] { draw(s); });
-    EXPECT_EQ(h_.renderer().render(data, other, kWidth, kHeight), (std::vector<PixelRect>{{0, 0, kWidth, kHeight}}))
+    EXPECT_EQ(h_.renderer().render(data, other, WIDTH, HEIGHT), (std::vector<PixelRect>{{0, 0, WIDTH, HEIGHT}}))
         << "another buffer holds none of the previous pixels";
     EXPECT_EQ(other, kept_);
 
@@ -165,8 +165,8 @@ TEST_F(RepaintSequence, ReportedRectanglesJoinNeighbouringTiles) {
     for (const PixelRect& r : moved) {
         EXPECT_GE(r.x, 0);
         EXPECT_GE(r.y, 0);
-        EXPECT_LE(r.x + r.width, static_cast<std::int32_t>(kWidth));
-        EXPECT_LE(r.y + r.height, static_cast<std::int32_t>(kHeight));
+        EXPECT_LE(r.x + r.width, static_cast<std::int32_t>(WIDTH));
+        EXPECT_LE(r.y + r.height, static_cast<std::int32_t>(HEIGHT));
     }
 }
 

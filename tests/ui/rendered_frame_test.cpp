@@ -29,8 +29,8 @@ namespace {
 
 using testing::UiHarness;
 
-constexpr std::uint32_t kWidth = 1366;
-constexpr std::uint32_t kHeight = 820;
+constexpr std::uint32_t WIDTH = 1366;
+constexpr std::uint32_t HEIGHT = 820;
 
 // #RRGGBB as the buffer holds it: bytes blue, green, red, alpha.
 constexpr std::uint32_t opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
@@ -78,37 +78,37 @@ protected:
         renderer.update_font_texture(*ImGui::GetIO().Fonts);
         ui::GuiPassOutput pass = ui.frame();
         EXPECT_NE(pass.draw_data, nullptr);
-        std::vector<std::uint32_t> pixels(std::size_t{kWidth} * kHeight);
-        const auto damaged = renderer.render(*pass.draw_data, pixels, kWidth, kHeight);
+        std::vector<std::uint32_t> pixels(std::size_t{WIDTH} * HEIGHT);
+        const auto damaged = renderer.render(*pass.draw_data, pixels, WIDTH, HEIGHT);
         EXPECT_FALSE(damaged.empty());
         const auto path = folder_ / png_name;
-        EXPECT_TRUE(render::write_png(path, pixels, kWidth, kHeight).ok()) << path;
-        const auto stored = read_png(path, kWidth, kHeight);
-        EXPECT_TRUE(stored.has_value()) << "no " << kWidth << "x" << kHeight << " PNG in " << path;
+        EXPECT_TRUE(render::write_png(path, pixels, WIDTH, HEIGHT).ok()) << path;
+        const auto stored = read_png(path, WIDTH, HEIGHT);
+        EXPECT_TRUE(stored.has_value()) << "no " << WIDTH << "x" << HEIGHT << " PNG in " << path;
         if (stored) {
             EXPECT_TRUE(*stored == pixels) << path << " does not hold the rendered pixels";
         }
         const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
         const test::ReferenceTexture font{atlas.TexID, atlas.TexPixelsRGBA32, atlas.TexWidth, atlas.TexHeight};
         const test::PixelDifference diff =
-            test::compare_pixels(pixels, test::reference_render(*pass.draw_data, font, kWidth, kHeight), kWidth);
+            test::compare_pixels(pixels, test::reference_render(*pass.draw_data, font, WIDTH, HEIGHT), WIDTH);
         EXPECT_LE(diff.max_channel, 1) << diff.pixels << " pixels differ from the reference, worst at " << diff.first;
         return pixels;
     }
 
     static std::uint32_t at(const std::vector<std::uint32_t>& pixels, float x, float y) {
-        return pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
+        return pixels[static_cast<std::size_t>(y) * WIDTH + static_cast<std::size_t>(x)];
     }
 
     std::filesystem::path folder_;
 };
 
 TEST_F(RenderedFrame, GridShowsSlotFramesBarsAndThePromptFill) {
-    UiHarness ui(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    UiHarness ui(static_cast<float>(WIDTH), static_cast<float>(HEIGHT));
     ui.pending = PendingCredential{"https://velmarch.test", "ana", "segredo", 2};
     const std::vector<std::uint32_t> pixels = render(ui, "grid_frame.png");
 
-    const GridGeometry grid = grid_geometry(static_cast<float>(kWidth), static_cast<float>(kHeight), true, {});
+    const GridGeometry grid = grid_geometry(static_cast<float>(WIDTH), static_cast<float>(HEIGHT), true, {});
     ASSERT_TRUE(grid.prompt_bar.has_value());
     const std::uint32_t frame_colours[] = {0xE53935, 0x43A047, 0x1E88E5, 0xFFB300};
     for (std::size_t slot = 0; slot < 4; ++slot) {
@@ -123,7 +123,7 @@ TEST_F(RenderedFrame, GridShowsSlotFramesBarsAndThePromptFill) {
     const LogicalRect& left = grid.cells[0].cell;
     EXPECT_EQ(at(pixels, left.x + left.width + 1.0f, left.y + left.height / 2), opaque(0x0C0E13));
     // The brand bar, away from its texts.
-    EXPECT_EQ(at(pixels, kWidth / 2.0f, 2.0f), opaque(0x10131A));
+    EXPECT_EQ(at(pixels, WIDTH / 2.0f, 2.0f), opaque(0x10131A));
     // The prompt: its fill, and the line along its bottom in the capturing slot's colour.
     const LogicalRect& prompt = *grid.prompt_bar;
     EXPECT_EQ(at(pixels, prompt.x + prompt.width / 2, prompt.y + 2.0f), opaque(0x1A212E));
@@ -131,7 +131,7 @@ TEST_F(RenderedFrame, GridShowsSlotFramesBarsAndThePromptFill) {
 }
 
 TEST_F(RenderedFrame, MaximisedViewShowsTheBorderTheBarAndTheEditor) {
-    UiHarness ui(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    UiHarness ui(static_cast<float>(WIDTH), static_cast<float>(HEIGHT));
     ui.view = ViewMaximized{1};
     ui.color_editor_slot = 1;
     ui.pending = PendingCredential{"https://velmarch.test", "", "segredo", 1};
@@ -139,10 +139,10 @@ TEST_F(RenderedFrame, MaximisedViewShowsTheBorderTheBarAndTheEditor) {
     const std::vector<std::uint32_t> pixels = render(ui, "maximized_frame.png");
 
     const MaximizedGeometry max =
-        maximized_geometry(static_cast<float>(kWidth), static_cast<float>(kHeight), true, true, true);
+        maximized_geometry(static_cast<float>(WIDTH), static_cast<float>(HEIGHT), true, true, true);
     // The 4-point border in slot 2's colour, on the left and at the bottom.
-    EXPECT_EQ(at(pixels, 1.0f, kHeight / 2.0f), opaque(0x43A047));
-    EXPECT_EQ(at(pixels, kWidth / 2.0f, kHeight - 2.0f), opaque(0x43A047));
+    EXPECT_EQ(at(pixels, 1.0f, HEIGHT / 2.0f), opaque(0x43A047));
+    EXPECT_EQ(at(pixels, WIDTH / 2.0f, HEIGHT - 2.0f), opaque(0x43A047));
     // The bar's fill above its controls.
     EXPECT_EQ(at(pixels, max.bar.x + max.bar.width / 2, max.bar.y + 1.0f), opaque(0x161922));
     ASSERT_TRUE(max.prompt_bar.has_value());
@@ -156,7 +156,7 @@ TEST_F(RenderedFrame, MaximisedViewShowsTheBorderTheBarAndTheEditor) {
 
 // The colour of a pixel as 0xRRGGBB.
 std::uint32_t rgb_at(const std::vector<std::uint32_t>& pixels, float x, float y) {
-    return pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] & 0xFFFFFFu;
+    return pixels[static_cast<std::size_t>(y) * WIDTH + static_cast<std::size_t>(x)] & 0xFFFFFFu;
 }
 
 int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFFu); }
@@ -193,7 +193,7 @@ int blended_pixels(const std::vector<std::uint32_t>& pixels, const LogicalRect& 
 }
 
 TEST_F(RenderedFrame, HoverTextAndSwatchRowWithSmoothEdges) {
-    UiHarness ui(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    UiHarness ui(static_cast<float>(WIDTH), static_cast<float>(HEIGHT));
     const std::string message = "Falha ao verificar atualizações: o servidor respondeu HTTP 503";
     ui.update_status = update_status::Failed{message};
     ui.color_editor_slot = 0;
@@ -230,7 +230,7 @@ TEST_F(RenderedFrame, HoverTextAndSwatchRowWithSmoothEdges) {
 }
 
 TEST_F(RenderedFrame, LongQuestionStopsWhereThePromptButtonsBegin) {
-    UiHarness ui(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    UiHarness ui(static_cast<float>(WIDTH), static_cast<float>(HEIGHT));
     ui.config.slots[0].label = std::string(300, 'W');
     ui.pending = PendingCredential{"https://velmarch.test", "ana", "segredo", 0};
     ui.settle();
@@ -245,7 +245,7 @@ TEST_F(RenderedFrame, LongQuestionStopsWhereThePromptButtonsBegin) {
 }
 
 TEST_F(RenderedFrame, KeyboardFocusShowsItsRingAndTheHoverText) {
-    UiHarness ui(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    UiHarness ui(static_cast<float>(WIDTH), static_cast<float>(HEIGHT));
     ui.view = ViewMaximized{0};
     ui.settle();
     // Shift+Tab from nothing focused lands on the first control; two more go

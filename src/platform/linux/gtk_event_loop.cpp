@@ -18,7 +18,7 @@ namespace {
 // Dispatches that run before the loop goes on to its own deliveries even when
 // GLib keeps finding ready sources (an animation, say), so the shell's
 // about-to-wait is never starved.
-constexpr int kMaxDispatchesPerTurn = 32;
+constexpr int MAX_DISPATCHES_PER_TURN = 32;
 
 class GtkLoopWaker final : public LoopWaker {
 public:
@@ -93,7 +93,7 @@ public:
 
 private:
     static void dispatch_ready_sources() {
-        for (int i = 0; i < kMaxDispatchesPerTurn; ++i) {
+        for (int i = 0; i < MAX_DISPATCHES_PER_TURN; ++i) {
             if (!g_main_context_iteration(nullptr, FALSE)) break;
         }
     }

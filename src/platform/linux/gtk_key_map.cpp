@@ -8,7 +8,7 @@
 namespace brindova::platform::linux_gtk {
 namespace {
 
-constexpr std::pair<guint, Key> kNamedKeys[] = {
+constexpr std::pair<guint, Key> NAMED_KEYS[] = {
     {GDK_KEY_Tab, Key::Tab},           {GDK_KEY_ISO_Left_Tab, Key::Tab},
     {GDK_KEY_KP_Tab, Key::Tab},        {GDK_KEY_Left, Key::Left},
     {GDK_KEY_KP_Left, Key::Left},      {GDK_KEY_Right, Key::Right},
@@ -46,7 +46,7 @@ Key key_from_keyval(guint keyval) {
         return offset_key(Key::Digit0, keyval - GDK_KEY_KP_0);
     }
     if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return offset_key(Key::F1, keyval - GDK_KEY_F1);
-    for (const auto& [named, key] : kNamedKeys) {
+    for (const auto& [named, key] : NAMED_KEYS) {
         if (named == keyval) return key;
     }
     return Key::Unidentified;

@@ -8,11 +8,11 @@ namespace brindova::platform::linux_gtk {
 namespace {
 
 // Key presses the focused page may still hand back unconsumed.
-constexpr std::size_t kMaxKeysInFlight = 64;
+constexpr std::size_t MAX_KEYS_IN_FLIGHT = 64;
 
-constexpr double kBackgroundRed = 0x0F / 255.0;
-constexpr double kBackgroundGreen = 0x11 / 255.0;
-constexpr double kBackgroundBlue = 0x17 / 255.0;
+constexpr double BACKGROUND_RED = 0x0F / 255.0;
+constexpr double BACKGROUND_GREEN = 0x11 / 255.0;
+constexpr double BACKGROUND_BLUE = 0x17 / 255.0;
 
 const char* cursor_name(CursorShape shape) {
     switch (shape) {
@@ -269,7 +269,7 @@ gboolean GtkMainWindow::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self) n
                          window->presented_size_.width >= static_cast<std::uint32_t>(width * scale) &&
                          window->presented_size_.height >= static_cast<std::uint32_t>(height * scale);
     if (!covered) {
-        cairo_set_source_rgb(cr, kBackgroundRed, kBackgroundGreen, kBackgroundBlue);
+        cairo_set_source_rgb(cr, BACKGROUND_RED, BACKGROUND_GREEN, BACKGROUND_BLUE);
         cairo_paint(cr);
     }
     if (window->presented_ != nullptr) {
@@ -347,7 +347,7 @@ void GtkMainWindow::handle_key(const GdkEventKey& event, bool& stop) {
             // page leaves it unconsumed. Either way it goes on to the view.
             if (event.type == GDK_KEY_PRESS) {
                 keys_given_to_page_.push_back(signature);
-                if (keys_given_to_page_.size() > kMaxKeysInFlight) keys_given_to_page_.pop_front();
+                if (keys_given_to_page_.size() > MAX_KEYS_IN_FLIGHT) keys_given_to_page_.pop_front();
             }
             return;
         }

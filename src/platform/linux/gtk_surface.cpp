@@ -23,8 +23,8 @@ public:
     PhysicalSize size() const override { return size_; }
 
     Status resize(PhysicalSize size) override {
-        constexpr auto kMaxSide = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
-        if (size.width > kMaxSide || size.height > kMaxSide) {
+        constexpr auto MAX_SIDE = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+        if (size.width > MAX_SIDE || size.height > MAX_SIDE) {
             return make_error("pixel buffer side too large: " + std::to_string(size.width) + " x " +
                               std::to_string(size.height));
         }

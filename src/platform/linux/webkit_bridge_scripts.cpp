@@ -10,14 +10,14 @@ namespace {
 // string detail crosses between them unchanged. The two scripts start in
 // either order at document start, so the page side keeps its messages until
 // the isolated side has answered its hello.
-constexpr const char* kMessageEvent = "__brindova_ipc_message";
-constexpr const char* kHelloEvent = "__brindova_ipc_hello";
-constexpr const char* kReadyEvent = "__brindova_ipc_ready";
+constexpr const char* MESSAGE_EVENT = "__brindova_ipc_message";
+constexpr const char* HELLO_EVENT = "__brindova_ipc_hello";
+constexpr const char* READY_EVENT = "__brindova_ipc_ready";
 
 std::string fill(std::string text) {
     const std::pair<const char*, const char*> names[] = {
-        {"@MESSAGE@", kMessageEvent}, {"@HELLO@", kHelloEvent}, {"@READY@", kReadyEvent},
-        {"@HANDLER@", kIpcHandlerName}};
+        {"@MESSAGE@", MESSAGE_EVENT}, {"@HELLO@", HELLO_EVENT}, {"@READY@", READY_EVENT},
+        {"@HANDLER@", IPC_HANDLER_NAME}};
     for (const auto& [placeholder, value] : names) {
         for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder)) {
             text.replace(at, std::string_view(placeholder).size(), value);

@@ -19,7 +19,7 @@ namespace {
 // edge: an unmapped view stops the page's animation frames and timers
 // altogether, while an off-screen one keeps running at the rate its page
 // script chooses for hidden slots.
-constexpr int kOffscreenMargin = 64;
+constexpr int OFFSCREEN_MARGIN = 64;
 
 class WebKitBrowserContext final : public BrowserContext {
 public:
@@ -224,13 +224,13 @@ Status WebKitBrowser::build(WebKitBrowserContext& context, const BrowserSetup& s
 
     content_manager_ = webkit_user_content_manager_new();
     if (!webkit_user_content_manager_register_script_message_handler_in_world(
-            content_manager_, kIpcHandlerName, kIpcWorldName)) {
+            content_manager_, IPC_HANDLER_NAME, IPC_WORLD_NAME)) {
         return make_error("WebKit refused the message handler");
     }
     g_signal_connect(content_manager_, "script-message-received::ipc", G_CALLBACK(script_message), this);
     // The bridge is for the top document only; the page script runs in every
     // frame and passes the program's calls on to the frames itself.
-    add_user_script(content_manager_, isolated_world_bridge_script(), kIpcWorldName,
+    add_user_script(content_manager_, isolated_world_bridge_script(), IPC_WORLD_NAME,
                     WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     add_user_script(content_manager_, page_world_bridge_script(), nullptr, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     if (!setup.page_script.empty()) {
@@ -280,7 +280,7 @@ void WebKitBrowser::apply_place() {
     const int height = static_cast<int>(bounds_.height);
     GdkRectangle place{bounds_.x, bounds_.y, width, height};
     if (!visible_) {
-        place.x = -(width + kOffscreenMargin);
+        place.x = -(width + OFFSCREEN_MARGIN);
         GtkWidget* view = GTK_WIDGET(view_);
         if (gtk_widget_has_focus(view)) window_->focus_own_area();
     }
