@@ -124,7 +124,7 @@ Result<std::filesystem::path> unpack_update_package(std::span<const char> archiv
                                                     const platform::UpdatePackage& package,
                                                     const UnpackLimits& limits) {
     auto archive = platform::open_zip_archive(archive_bytes);
-    if (!archive) return make_error("ZIP inválido: " + archive.error().message);
+    if (!archive) return with_context("ZIP inválido: ", archive.error());
 
     WriteBudget budget = initial_budget(update_folder, limits);
     std::optional<std::filesystem::path> executable;
@@ -133,9 +133,9 @@ Result<std::filesystem::path> unpack_update_package(std::span<const char> archiv
         // Every entry is opened, also the unwanted ones, so that an encrypted
         // or damaged entry anywhere rejects the package.
         auto entry = (*archive)->open_entry(index);
-        if (!entry) return make_error("Erro no ZIP: " + entry.error().message);
+        if (!entry) return with_context("Erro no ZIP: ", entry.error());
         auto name = (*archive)->entry_name(index);
-        if (!name) return make_error("Erro no ZIP: " + name.error().message);
+        if (!name) return with_context("Erro no ZIP: ", name.error());
         if (is_folder_entry(*name)) continue;
         const std::string file_name(entry_file_name(*name));
         if (file_name.empty()) continue;

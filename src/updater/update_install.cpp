@@ -25,7 +25,7 @@ Result<std::vector<char>> download_package(const std::string& url, const Install
                                                   .trusted_ca_file = setup.trusted_ca_file});
     if (!agent) return agent.error();
     auto response = (*agent)->get(url);
-    if (!response) return make_error("Falha ao baixar atualização: " + response.error().message);
+    if (!response) return with_context("Falha ao baixar atualização: ", response.error());
 
     std::vector<char> bytes;
     while (bytes.size() < UPDATE_DOWNLOAD_LIMIT) {
@@ -33,7 +33,7 @@ Result<std::vector<char>> download_package(const std::string& url, const Install
         const std::size_t room = std::min(READ_CHUNK, UPDATE_DOWNLOAD_LIMIT - filled);
         bytes.resize(filled + room);
         auto count = (*response)->read(std::span<char>(bytes.data() + filled, room));
-        if (!count) return make_error("Erro lendo download: " + count.error().message);
+        if (!count) return with_context("Erro lendo download: ", count.error());
         bytes.resize(filled + *count);
         if (*count == 0) break;
     }
