@@ -96,6 +96,7 @@ TEST_F(Unpack, EncryptedEntryAnywhereFailsTheRun) {
     auto executable = unpack({{"brindova.exe", "program"}, {"notes.txt", "secret", true}});
     ASSERT_FALSE(executable);
     EXPECT_TRUE(executable.error().message.starts_with("Erro no ZIP: ")) << executable.error().message;
+    EXPECT_EQ(executable.error().kind, brindova::ErrorKind::Parse);
 }
 
 TEST_F(Unpack, DamagedLocalHeaderAnywhereFailsTheRun) {
@@ -109,6 +110,7 @@ TEST_F(Unpack, DamagedLocalHeaderAnywhereFailsTheRun) {
     auto executable = unpack_update_package(bytes, dir.path(), WINDOWS);
     ASSERT_FALSE(executable);
     EXPECT_TRUE(executable.error().message.starts_with("Erro no ZIP: ")) << executable.error().message;
+    EXPECT_EQ(executable.error().kind, brindova::ErrorKind::Parse);
     // Entries before it were already written.
     EXPECT_EQ(read_file(dir.path() / "brindova.exe"), "program");
 }
@@ -134,6 +136,7 @@ TEST_F(Unpack, DataThatIsNoArchiveOrLostItsEnd) {
         ASSERT_FALSE(executable);
         EXPECT_TRUE(executable.error().message.starts_with("ZIP inválido: "))
             << executable.error().message;
+        EXPECT_EQ(executable.error().kind, brindova::ErrorKind::Parse);
     }
 }
 

@@ -92,7 +92,7 @@ std::string decode_name(std::span<const char> raw, bool utf8) {
 }
 
 Result<Directory> find_directory(const Bytes& bytes) {
-    if (bytes.size() < END_OF_DIRECTORY_SIZE) return make_error("Not a zip archive");
+    if (bytes.size() < END_OF_DIRECTORY_SIZE) return make_error(ErrorKind::Parse, "Not a zip archive");
     const std::size_t last = bytes.size() - END_OF_DIRECTORY_SIZE;
     const std::size_t first = last > MAX_COMMENT ? last - MAX_COMMENT : 0;
     std::size_t end = last + 1;
@@ -102,19 +102,19 @@ Result<Directory> find_directory(const Bytes& bytes) {
             break;
         }
     }
-    if (end > last) return make_error("Not a zip archive");
-    if (bytes.u16(end + 4) != 0 || bytes.u16(end + 6) != 0) return make_error("Multi-disk zip archives not supported");
+    if (end > last) return make_error(ErrorKind::Parse, "Not a zip archive");
+    if (bytes.u16(end + 4) != 0 || bytes.u16(end + 6) != 0) return make_error(ErrorKind::Parse, "Multi-disk zip archives not supported");
     Directory directory{bytes.u16(end + 10), bytes.u32(end + 12), bytes.u32(end + 16)};
     const bool zip64 = directory.entries == 0xFFFF || directory.size == 0xFFFFFFFF || directory.offset == 0xFFFFFFFF;
     if (zip64) {
-        if (end < 20 || bytes.u32(end - 20) != ZIP64_LOCATOR) return make_error("Zip64 locator missing");
+        if (end < 20 || bytes.u32(end - 20) != ZIP64_LOCATOR) return make_error(ErrorKind::Parse, "Zip64 locator missing");
         const std::uint64_t record = bytes.u64(end - 20 + 8);
         if (!bytes.has(record, 56) || bytes.u32(record) != ZIP64_END_OF_DIRECTORY) {
-            return make_error("Zip64 end of central directory damaged");
+            return make_error(ErrorKind::Parse, "Zip64 end of central directory damaged");
         }
         directory = Directory{bytes.u64(record + 32), bytes.u64(record + 40), bytes.u64(record + 48)};
     }
-    if (!bytes.has(directory.offset, directory.size)) return make_error("Central directory outside the data");
+    if (!bytes.has(directory.offset, directory.size)) return make_error(ErrorKind::Parse, "Central directory outside the data");
     return directory;
 }
 
@@ -150,14 +150,14 @@ Result<std::vector<Entry>> read_directory(const Bytes& bytes, const Directory& d
     const std::uint64_t stop = directory.offset + directory.size;
     for (std::uint64_t index = 0; index < directory.entries; ++index) {
         if (at > stop || !bytes.has(at, CENTRAL_HEADER_SIZE) || bytes.u32(at) != CENTRAL_HEADER) {
-            return make_error("Central directory entry " + std::to_string(index) + " damaged");
+            return make_error(ErrorKind::Parse, "Central directory entry " + std::to_string(index) + " damaged");
         }
         const std::uint16_t name_length = bytes.u16(at + 28);
         const std::uint16_t extra_length = bytes.u16(at + 30);
         const std::uint16_t comment_length = bytes.u16(at + 32);
         const std::uint64_t variable = std::uint64_t{name_length} + extra_length + comment_length;
         if (!bytes.has(at + CENTRAL_HEADER_SIZE, variable)) {
-            return make_error("Central directory entry " + std::to_string(index) + " damaged");
+            return make_error(ErrorKind::Parse, "Central directory entry " + std::to_string(index) + " damaged");
         }
         Entry entry;
         entry.flags = bytes.u16(at + 8);
@@ -187,7 +187,7 @@ public:
     Status start() {
         if (entry_.method == METHOD_STORED) return ok_status();
         // Raw deflate: ZIP entries carry no zlib header.
-        if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) return make_error("Cannot start inflating");
+        if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) return make_error(ErrorKind::Parse, "Cannot start inflating");
         started_ = true;
         return ok_status();
     }
@@ -212,7 +212,7 @@ public:
         // damaged or a bomb; stop before handing on more than that.
         if (produced > entry_.size - std::min(written_, entry_.size)) {
             finished_ = true;
-            return make_error("Entry size does not match the central directory");
+            return make_error(ErrorKind::Parse, "Entry size does not match the central directory");
         }
         written_ += produced;
         crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(buffer.data()), produced);
@@ -233,17 +233,17 @@ private:
         if (result == Z_STREAM_END) {
             ended_ = true;
         } else if (result == Z_BUF_ERROR && consumed_ == input_.size()) {
-            return make_error("Compressed data of the entry ends early");
+            return make_error(ErrorKind::Parse, "Compressed data of the entry ends early");
         } else if (result != Z_OK && result != Z_BUF_ERROR) {
-            return make_error(std::string("Zlib error: ") + (stream_.msg != nullptr ? stream_.msg : zError(result)));
+            return make_error(ErrorKind::Parse, std::string("Zlib error: ") + (stream_.msg != nullptr ? stream_.msg : zError(result)));
         }
         return produced;
     }
 
     Result<std::size_t> finish() {
         finished_ = true;
-        if (written_ != entry_.size) return make_error("Entry size does not match the central directory");
-        if (crc_ != entry_.crc) return make_error("CRC error");
+        if (written_ != entry_.size) return make_error(ErrorKind::Parse, "Entry size does not match the central directory");
+        if (crc_ != entry_.crc) return make_error(ErrorKind::Parse, "CRC error");
         return std::size_t{0};
     }
 
@@ -273,20 +273,20 @@ public:
     Result<std::unique_ptr<ZipEntryReader>> open_entry(std::size_t index) override {
         if (index >= entries_.size()) return make_error("Invalid argument");
         const Entry& entry = entries_[index];
-        if ((entry.flags & FLAG_ENCRYPTED) != 0) return make_error("Encryption method not supported");
+        if ((entry.flags & FLAG_ENCRYPTED) != 0) return make_error(ErrorKind::Parse, "Encryption method not supported");
         if (entry.method != METHOD_STORED && entry.method != METHOD_DEFLATE) {
-            return make_error("Compression method " + std::to_string(entry.method) + " not supported");
+            return make_error(ErrorKind::Parse, "Compression method " + std::to_string(entry.method) + " not supported");
         }
         const std::uint64_t at = entry.local_offset;
         if (!bytes_.has(at, LOCAL_HEADER_SIZE) || bytes_.u32(at) != LOCAL_HEADER) {
-            return make_error("Local header of entry " + std::to_string(index) + " damaged");
+            return make_error(ErrorKind::Parse, "Local header of entry " + std::to_string(index) + " damaged");
         }
         const std::uint64_t data = at + LOCAL_HEADER_SIZE + bytes_.u16(at + 26) + bytes_.u16(at + 28);
         const std::uint64_t stored = entry.method == METHOD_STORED ? entry.size : entry.compressed_size;
         if (entry.method == METHOD_STORED && entry.compressed_size != entry.size) {
-            return make_error("Stored entry " + std::to_string(index) + " has two sizes");
+            return make_error(ErrorKind::Parse, "Stored entry " + std::to_string(index) + " has two sizes");
         }
-        if (!bytes_.has(data, stored)) return make_error("Data of entry " + std::to_string(index) + " damaged");
+        if (!bytes_.has(data, stored)) return make_error(ErrorKind::Parse, "Data of entry " + std::to_string(index) + " damaged");
         auto reader = std::make_unique<InflatingReader>(bytes_.slice(data, stored), entry);
         if (Status started = reader->start(); !started) return started.error();
         return std::unique_ptr<ZipEntryReader>(std::move(reader));
