@@ -68,16 +68,36 @@ private:
 // written by anyone but an attacker has far fewer.
 constexpr std::size_t MAX_RUN_WITHOUT_VALUE = 1024 * 1024;
 
+bool is_number_character(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Whether JSON text read one character at a time stands inside a string, so
+// that what a string holds is never taken for a number, bracket or literal.
+struct JsonStringCursor {
+    bool in_string = false;
+    bool escaped = false;
+
+    // For a character read inside a string: follows escapes and ends the
+    // string at its closing quote, which it reports.
+    bool closes(char c) {
+        if (escaped) {
+            escaped = false;
+        } else if (c == '\\') {
+            escaped = true;
+        } else if (c == '"') {
+            in_string = false;
+            return true;
+        }
+        return false;
+    }
+};
+
 class SizeGuard {
 public:
     void consume(char c) {
-        if (in_string_) {
-            if (escaped_) {
-                escaped_ = false;
-            } else if (c == '\\') {
-                escaped_ = true;
-            } else if (c == '"') {
-                in_string_ = false;
+        if (string_.in_string) {
+            if (string_.closes(c)) {
                 previous_ = c;
                 return;
             }
@@ -99,7 +119,7 @@ public:
         number_bytes_ = 0;
         if (c == '"') {
             other_bytes_ = 0;
-            in_string_ = true;
+            string_.in_string = true;
             string_bytes_ = 0;
             return;
         }
@@ -119,12 +139,7 @@ public:
     const std::optional<std::string>& exceeded() const { return exceeded_; }
 
 private:
-    static bool is_number_character(char c) {
-        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-    }
-
-    bool in_string_ = false;
-    bool escaped_ = false;
+    JsonStringCursor string_;
     char previous_ = '\0';
     std::size_t string_bytes_ = 0;
     std::size_t number_bytes_ = 0;
@@ -265,25 +280,19 @@ private:
     // Strings are followed only so that digits inside them are not taken for
     // numbers; the lexer itself judges the text.
     void follow(char c) {
-        if (in_string_) {
-            if (escaped_) {
-                escaped_ = false;
-            } else if (c == '\\') {
-                escaped_ = true;
-            } else if (c == '"') {
-                in_string_ = false;
-            }
+        if (string_.in_string) {
+            string_.closes(c);
             after_number_ = false;
             return;
         }
-        in_string_ = c == '"';
-        after_number_ = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+        string_.in_string = c == '"';
+        after_number_ = is_number_character(c);
     }
 
     // At the first character of a number: read the whole of it ahead, by the
     // JSON grammar, the way the lexer will.
     void notice_number() {
-        if (in_string_ || after_number_ || inner_.at_end()) return;
+        if (string_.in_string || after_number_ || inner_.at_end()) return;
         const char first = inner_.peek();
         if (first != '-' && !(first >= '0' && first <= '9')) return;
         std::size_t length = first == '-' ? 1 : 0;
@@ -319,8 +328,7 @@ private:
     std::string number_;
     std::string_view substitute_;
     std::size_t substitute_index_ = 0;
-    bool in_string_ = false;
-    bool escaped_ = false;
+    JsonStringCursor string_;
     bool after_number_ = false;
 };
 
