@@ -12,6 +12,10 @@ namespace brindova::platform {
 
 enum class PageLoadKind { Started, Finished };
 
+// Which process of a running browser ended: the page's own (a reload brings
+// the page back) or the browser's (the browser has to be made again).
+enum class ProcessFailureKind { PageProcess, BrowserProcess };
+
 // Called on the main thread, inside the event loop's dispatch.
 struct BrowserCallbacks {
     // A message the page posted with window.ipc.postMessage(text), with the
@@ -27,6 +31,12 @@ struct BrowserCallbacks {
     // The page asked for a new window. Returns true when the request is
     // handled, so that no window opens.
     std::function<bool(std::string url)> on_new_window_request;
+    // The page started a download. The backend has already cancelled it, so
+    // no byte of it reached the disk; the address is handed on instead.
+    std::function<void(std::string url)> on_download_requested;
+    // A process of a browser that had started ended (crash, out of memory,
+    // killed), with the engine's reason.
+    std::function<void(ProcessFailureKind kind, std::string reason)> on_process_failed;
 };
 
 struct BrowserSetup {
