@@ -5,7 +5,7 @@
 #include "common/json_record_reader.h"
 #include "common/json_writer.h"
 #include "common/text.h"
-#include "config/text_file.h"
+#include "common/text_file.h"
 
 namespace brindova {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "config/text_file.h"
+#include "common/text_file.h"
 #include "credentials/credentials_file.h"
 
 namespace brindova {

@@ -3,8 +3,8 @@
 #include "common/json_record_reader.h"
 #include "common/json_writer.h"
 #include "common/text.h"
+#include "common/text_file.h"
 #include "config/app_dirs.h"
-#include "config/text_file.h"
 #include "credentials/credentials_file.h"
 #include "credentials/saved_credential.h"
 

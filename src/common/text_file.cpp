@@ -1,4 +1,4 @@
-#include "config/text_file.h"
+#include "common/text_file.h"
 
 #include <fstream>
 #include <iostream>
