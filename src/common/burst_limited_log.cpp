@@ -1,0 +1,44 @@
+#include "common/burst_limited_log.h"
+
+#include <utility>
+
+namespace brindova {
+
+BurstLimitedLog::BurstLimitedLog(std::string kind, Clock::duration quiet_gap, Clock::duration count_interval)
+    : kind_(std::move(kind)), quiet_gap_(quiet_gap), count_interval_(count_interval) {}
+
+bool BurstLimitedLog::write(std::ostream& out, std::string_view line, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    const bool burst_goes_on = in_burst_ && now - last_seen_ < quiet_gap_;
+    last_seen_ = now;
+    if (burst_goes_on) {
+        ++held_back_;
+        if (now - last_written_ >= count_interval_) {
+            write_count(out);
+            last_written_ = now;
+        }
+        return false;
+    }
+    write_count(out);
+    in_burst_ = true;
+    last_written_ = now;
+    out << line << '\n';
+    out.flush();
+    return true;
+}
+
+void BurstLimitedLog::write_count_if_ended(std::ostream& out, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    if (!in_burst_ || now - last_seen_ < quiet_gap_) return;
+    write_count(out);
+    in_burst_ = false;
+}
+
+void BurstLimitedLog::write_count(std::ostream& out) {
+    if (held_back_ == 0) return;
+    out << kind_ << " (e mais " << held_back_ << (held_back_ == 1 ? " vez)" : " vezes)") << '\n';
+    out.flush();
+    held_back_ = 0;
+}
+
+}  // namespace brindova

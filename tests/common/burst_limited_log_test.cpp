@@ -1,0 +1,59 @@
+#include "common/burst_limited_log.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+
+namespace brindova {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+class BurstLimitedLogTest : public ::testing::Test {
+protected:
+    BurstLimitedLog::Clock::time_point at(milliseconds offset) const { return start + offset; }
+
+    const BurstLimitedLog::Clock::time_point start = BurstLimitedLog::Clock::now();
+    BurstLimitedLog log{"Falha X", seconds(5), seconds(60)};
+    std::ostringstream out;
+};
+
+TEST_F(BurstLimitedLogTest, BurstIsOneLineAndItsCountFollowsTheNextBurst) {
+    EXPECT_TRUE(log.write(out, "primeira", at(milliseconds(0))));
+    for (int i = 1; i <= 57; ++i) EXPECT_FALSE(log.write(out, "repetida", at(milliseconds(i * 100))));
+    EXPECT_EQ(out.str(), "primeira\n");
+
+    // The burst goes on as long as each repeat comes within the gap.
+    EXPECT_FALSE(log.write(out, "repetida", at(milliseconds(5700 + 4900))));
+    EXPECT_EQ(out.str(), "primeira\n");
+
+    EXPECT_TRUE(log.write(out, "depois da pausa", at(milliseconds(5700 + 4900 + 5000))));
+    EXPECT_EQ(out.str(), "primeira\nFalha X (e mais 58 vezes)\ndepois da pausa\n");
+}
+
+TEST_F(BurstLimitedLogTest, EndedBurstWritesItsCountOnceWhenAsked) {
+    log.write(out, "primeira", at(milliseconds(0)));
+    log.write(out, "repetida", at(milliseconds(10)));
+    log.write_count_if_ended(out, at(milliseconds(4000)));
+    EXPECT_EQ(out.str(), "primeira\n");
+
+    log.write_count_if_ended(out, at(milliseconds(5010)));
+    log.write_count_if_ended(out, at(milliseconds(9000)));
+    EXPECT_EQ(out.str(), "primeira\nFalha X (e mais 1 vez)\n");
+
+    EXPECT_TRUE(log.write(out, "nova", at(milliseconds(9000))));
+    EXPECT_EQ(out.str(), "primeira\nFalha X (e mais 1 vez)\nnova\n");
+}
+
+TEST_F(BurstLimitedLogTest, BurstWithoutPauseStillCountsEachInterval) {
+    int written = 0;
+    for (int i = 0; i <= 1500; ++i) written += log.write(out, "repetida", at(milliseconds(i * 100))) ? 1 : 0;
+    EXPECT_EQ(written, 1);
+    // 150 s of repeats: the count goes out at 60 s and 120 s.
+    EXPECT_EQ(out.str(), "repetida\nFalha X (e mais 600 vezes)\nFalha X (e mais 600 vezes)\n");
+}
+
+}  // namespace
+}  // namespace brindova
