@@ -70,19 +70,16 @@ bool App::capture_credential(webview_event::CredentialCaptured captured) {
                                       CredentialKey{slot_id, origin, user, captured.password})) {
         return false;
     }
-    // One question at a time. A newer login from the same slot and origin
-    // replaces the open question; one from elsewhere waits for nothing and is
-    // dropped, so that a flood of logins never changes the question the user
-    // is reading into another one, and nothing piles up behind it.
-    const bool opening = !pending_credential.has_value();
-    if (!opening && (pending_credential->slot != captured.slot || pending_credential->origin != origin)) {
-        return false;
-    }
+    // One question at a time: the latest login replaces the open question,
+    // whichever slot it comes from, so a login typed while another is asked
+    // about is never lost. A flood cannot plant a question for another site,
+    // since each login is taken for its sender's own origin.
     PendingCredential question{std::move(origin), std::move(user), std::move(captured.password), captured.slot};
-    if (!opening && *pending_credential == question) return false;
+    // The same login again changes nothing on screen.
+    if (pending_credential == question) return false;
     pending_credential = std::move(question);
     // The prompt bar moves the slots.
-    if (opening) webviews.invalidate_layout();
+    webviews.invalidate_layout();
     return true;
 }
 

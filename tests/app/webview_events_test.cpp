@@ -127,20 +127,6 @@ TEST_F(CaptureTest, CapturedLoginBecomesTheQuestionUnlessKnownOrDeclined) {
     }
 }
 
-TEST_F(CaptureTest, OpenQuestionIsReplacedOnlyByItsOwnSlotAndOrigin) {
-    EXPECT_TRUE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u", "1", 0, "https://a.example/"}));
-    // Another slot, or another origin of the same slot, leaves the question.
-    EXPECT_FALSE(app->apply_webview_event(CredentialCaptured{"https://b.example", "v", "2", 3, "https://b.example/"}));
-    EXPECT_FALSE(app->apply_webview_event(CredentialCaptured{"https://c.example", "w", "3", 0, "https://c.example/"}));
-    EXPECT_EQ(app->pending_credential, (PendingCredential{"https://a.example", "u", "1", 0}));
-    // The same slot and origin replace it, without moving the slots again.
-    app->webviews.slots[0].bounds_refresh = 0;
-    EXPECT_TRUE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u2", "4", 0, "https://a.example/"}));
-    EXPECT_EQ(app->pending_credential, (PendingCredential{"https://a.example", "u2", "4", 0}));
-    EXPECT_EQ(app->webviews.slots[0].bounds_refresh, 0);
-    EXPECT_FALSE(app->apply_webview_event(CredentialCaptured{"https://a.example", "u2", "4", 0, "https://a.example/"}));
-}
-
 const ProbeItem* question_in(const UiProbe& probe) {
     for (const ProbeItem& item : probe.items()) {
         if (item.caption.starts_with("[")) return &item;
@@ -199,6 +185,47 @@ TEST_F(CaptureTest, AFloodOfLoginsShowsOneQuestionThatOneClickDismisses) {
     frame();
     ASSERT_NE(question_in(probe), nullptr);
     EXPECT_EQ(question_in(probe)->caption, "[Janela 2] Deseja salvar a senha de \"bia\" em b.example?");
+}
+
+TEST_F(CaptureTest, LaterLoginFromAnotherSlotReplacesTheQuestionAndIsTheOneSaved) {
+    real_interface = true;
+    const auto drain_after = [this](std::vector<CredentialCaptured> logins) {
+        for (CredentialCaptured& login : logins) app->webviews.event_sender.send(std::move(login));
+        app->webviews.slots[0].bounds_refresh = 0;
+        return app->drain_webview_events();
+    };
+    const CredentialCaptured first{"https://a.example", "ana", "um", 0, "https://a.example/entrar"};
+    EXPECT_TRUE(drain_after({first}));
+    frame();
+    ASSERT_NE(question_in(probe), nullptr);
+    EXPECT_EQ(question_in(probe)->caption, "[Janela 1] Deseja salvar a senha de \"ana\" em a.example?");
+
+    // Typed in slot 2 while slot 1's question shows.
+    EXPECT_TRUE(drain_after({{"https://b.example", "bia", "dois", 1, "https://b.example/"}}));
+    const PendingCredential later{"https://b.example", "bia", "dois", 1};
+    EXPECT_EQ(app->pending_credential, later);
+    // The prompt bar may have moved: the slots are placed again.
+    EXPECT_EQ(app->webviews.slots[0].bounds_refresh, 2);
+    frame();
+    ASSERT_NE(question_in(probe), nullptr);
+    EXPECT_EQ(question_in(probe)->caption, "[Janela 2] Deseja salvar a senha de \"bia\" em b.example?");
+
+    // The same login again, a declined one and a saved one leave it alone.
+    EXPECT_FALSE(drain_after({{"https://b.example", "bia", "dois", 1, "https://b.example/x"},
+                              {"https://velmarch.com", "bia", "x", 1, GAME},
+                              {"https://velmarch.com", "ana", "segredo", 0, GAME}}));
+    EXPECT_EQ(app->pending_credential, later);
+    EXPECT_EQ(app->webviews.slots[0].bounds_refresh, 0);
+
+    const ProbeItem* save = probe.find("Salvar senha");
+    ASSERT_NE(save, nullptr);
+    click(loop(), *app, *save);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_FALSE(app->pending_credential.has_value());
+    const std::vector<SavedCredential> expected{{1, "https://velmarch.com", "ana", "segredo"},
+                                                {2, "https://b.example", "bia", "dois"}};
+    EXPECT_EQ(app->credentials, expected);
+    EXPECT_EQ(CredentialStorage().load(), expected);
 }
 
 }  // namespace

@@ -42,20 +42,29 @@ def colour_page(rgb, title):
 <body style="margin:0;background:rgb{rgb};height:100vh"></body>"""
 
 
-LOGIN_PAGE = """<!doctype html><title>login</title>
-<body style="margin:0;background:rgb(208,32,208)">
+def login_page(rgb):
+    """A login form whose submit button covers the middle of the page. With
+    ?typed=1 its password field holds SECRET (or ?pw=), its user name ?user=
+    (else "ana"); it reports a filled password field every 300 ms."""
+    return """<!doctype html><title>login</title>
+<body style="margin:0;background:rgb""" + str(rgb) + """">
 <form id="f" onsubmit="event.preventDefault()">
 <input id="user" name="user" type="text" value="ana">
 <input id="pw" name="pw" type="password" value="">
 <button id="go" type="submit" style="position:fixed;left:0;top:40px;width:100vw;height:80vh">Entrar</button>
 </form>
 <script>
-if (location.search.includes('typed')) document.getElementById('pw').value = '""" + SECRET + """';
+const query = new URLSearchParams(location.search);
+if (query.has('user')) document.getElementById('user').value = query.get('user');
+if (query.has('typed')) document.getElementById('pw').value = query.get('pw') || '""" + SECRET + """';
 setInterval(() => {
   const pw = document.getElementById('pw').value;
   if (pw) fetch('/report?filled=' + encodeURIComponent(pw));
 }, 300);
 </script></body>"""
+
+
+LOGIN_PAGE = login_page(PAGE_COLOURS[0])
 
 POPUP_PAGE = """<!doctype html><title>popup</title>
 <body style="margin:0;background:rgb(32,208,208)"><script>
@@ -538,6 +547,28 @@ class Screen:
         self.wait_for_shares(f"slot {slot + 1} maximised",
                              lambda i, share: share > 0.45 if i == slot else share == 0.0)
 
+    def click_page_middle(self, rgb, what):
+        """Clicks the middle of the page of this colour (a login page's
+        submit button covers it)."""
+        x, y, w, h = self.window_box()
+        shot = self.shot(what.replace(" ", "-"))
+        page = shot.find(rgb, (x, y, w, h))
+        if not page:
+            raise Failure(f"{what} is not on screen ({shot.path})")
+        xs = [p[0] for p in page]
+        ys = [p[1] for p in page]
+        self.display.xdotool("mousemove", str((min(xs) + max(xs)) // 2), str((min(ys) + max(ys)) // 2),
+                             "click", "1")
+
+    def fullest_row(self, shot, rgb):
+        """The largest share of one row of the window in this colour: a line
+        across the whole window (the save-password bar's) gives about 1."""
+        x, y, w, h = self.window_box()
+        per_row = {}
+        for _, py in shot.find(rgb, (x, y, w, h)):
+            per_row[py] = per_row.get(py, 0) + 1
+        return max(per_row.values(), default=0) / w
+
     def click_colour(self, rgb, what):
         shot = self.shot(what.replace(" ", "-"))
         found = shot.find(rgb)
@@ -605,16 +636,7 @@ def scenario_saved_login(ctx):
     # The login page's button hides most of its colour.
     screen.wait_for_shares("the login page and three pages in the grid",
                            lambda i, share: 0.01 < share < 0.35)
-    # The submit button covers the middle of slot 1's page.
-    x, y, w, h = screen.window_box()
-    shot = screen.shot("login-page")
-    page = shot.find(PAGE_COLOURS[0], (x, y, w, h))
-    if not page:
-        raise Failure("the login page is not on screen")
-    xs = [p[0] for p in page]
-    ys = [p[1] for p in page]
-    target = ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
-    display.xdotool("mousemove", str(target[0]), str(target[1]), "click", "1")
+    screen.click_page_middle(PAGE_COLOURS[0], "the login page")
 
     save_button = hex_rgb("#2E7D32")
     wait_for("the save-password prompt", lambda: screen.shot("prompt").count(save_button) > 100, 20, 0.5)
@@ -644,6 +666,46 @@ def scenario_saved_login(ctx):
     wait_for("the password field filled by the program",
              lambda: any(report.get("filled") == [SECRET] for report in list(server.reports)), 30, 0.3)
     program.close()
+
+
+def scenario_later_login_replaces_question(ctx):
+    """Slot 1's login raises the prompt; a login submitted in slot 2 while it
+    shows replaces it, and "Salvar senha" stores slot 2's login alone."""
+    program, screen = ctx.program, ctx.screen
+    other = PageServer(extra_pages={"/login2.html": login_page(PAGE_COLOURS[1])})
+    ctx.servers.append(other)
+    second_secret = "outra-Senha-4420"
+    urls = [ctx.server.url("/login.html?typed=1"),
+            other.url(f"/login2.html?typed=1&user=bia&pw={second_secret}"),
+            ctx.server.url("/slot3.html"), ctx.server.url("/slot4.html")]
+    program.write_config(urls)
+    program.start()
+    screen.wait_for_shares("two login pages and two pages in the grid", lambda i, share: 0.01 < share < 0.35)
+
+    def prompt_of(slot):
+        colour = hex_rgb(SLOT_COLOURS[slot])
+        return lambda: screen.fullest_row(screen.shot(f"prompt-of-slot-{slot + 1}"), colour) > 0.9
+
+    screen.click_page_middle(PAGE_COLOURS[0], "slot 1's login page")
+    wait_for("slot 1's save-password prompt", prompt_of(0), 20, 0.5)
+    # The prompt bar has moved the slots down; find slot 2's button anew.
+    screen.click_page_middle(PAGE_COLOURS[1], "slot 2's login page")
+    wait_for("slot 2's save-password prompt", prompt_of(1), 20, 0.5)
+    if prompt_of(0)():
+        raise Failure("slot 1's prompt still shows")
+    screen.click_colour(hex_rgb("#2E7D32"), "Salvar senha")
+    wait_for("credentials.json", lambda: os.path.exists(program.credentials_path), 10)
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+    with open(program.credentials_path, encoding="utf-8") as stored:
+        text = stored.read()
+    entries = json.loads(text).get("entries")
+    expected = {"slot_id": 2, "origin": other.url(""), "username": "bia"}
+    if not isinstance(entries, list) or len(entries) != 1 or \
+            {key: entries[0].get(key) for key in expected} != expected:
+        raise Failure(f"credentials.json should hold slot 2's login alone: {text}")
+    if second_secret in text:
+        raise Failure("the password is stored in the clear")
 
 
 def install_recording_opener(ctx):
@@ -1177,6 +1239,7 @@ SCENARIOS = {
     "sandbox_off_without_bwrap": scenario_sandbox_off_without_bwrap,
     "grid_and_shortcuts": scenario_grid_and_shortcuts,
     "saved_login": scenario_saved_login,
+    "later_login_replaces_question": scenario_later_login_replaces_question,
     "popup_to_default_browser": scenario_popup_to_default_browser,
     "link_flood": scenario_link_flood,
     "close_saves_addresses": scenario_close_saves_addresses,
