@@ -19,6 +19,7 @@
 #include "shell_types/app_state.h"
 #include "app/credential_key.h"
 #include "app/update_workers_seam.h"
+#include "common/slot_defaults.h"
 #include "config/app_config.h"
 #include "credentials/credential_storage.h"
 #include "credentials/saved_credential.h"
@@ -97,7 +98,8 @@ public:
     std::string url_input;
     std::optional<PendingCredential> pending_credential;
     bool rename_focus_pending = false;
-    std::array<std::uint8_t, 3> editor_rgb{0xE5, 0x39, 0x35};
+    std::array<std::uint8_t, 3> editor_rgb{SLOT_PALETTE[0].color.r, SLOT_PALETTE[0].color.g,
+                                           SLOT_PALETTE[0].color.b};
     std::optional<std::size_t> focus_request;
     WebViewManager webviews;
     std::optional<ui::GuiInput> gui_input;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr auto FRAME_WAIT_BOUND = std::chrono::milliseconds(16);
 constexpr float PROVISIONAL_TOP = 28.0f;
-constexpr double PROVISIONAL_ZOOM = 0.5;
 constexpr double PROVISIONAL_MIN_SIDE = 100.0;
 
 LogicalRect provisional_place(const platform::Window& window) {
@@ -80,7 +79,7 @@ void App::start_window(platform::ActiveEventLoop& loop) {
     const LogicalRect place = provisional_place(*window);
     for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
         if (!config.slots[slot].active) continue;
-        webviews.create_slot_webview(slot, *window, config.slots[slot], place, true, PROVISIONAL_ZOOM);
+        webviews.create_slot_webview(slot, *window, config.slots[slot], place, true, FIXED_GRID_ZOOM);
     }
     services_.update_workers.start_check(event_proxy);
     window->request_redraw();

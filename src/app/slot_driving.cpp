@@ -14,7 +14,6 @@ namespace brindova {
 namespace {
 
 constexpr double ZOOM_TOLERANCE = 0.005;
-constexpr std::uint8_t REFRESHES_AFTER_SHOWING = 2;
 
 PerfMode perf_mode_for(bool visible, const ViewMode& view, bool eco_mode) {
     if (!visible) return PerfMode::Hidden;
@@ -58,7 +57,7 @@ void App::drive_open_slot(std::size_t slot, const SlotLayout& layout) {
                            browser.set_memory_target(layout.visible ? platform::MemoryTarget::Normal
                                                                     : platform::MemoryTarget::Low));
         record.visible = layout.visible;
-        if (layout.visible) record.bounds_refresh = REFRESHES_AFTER_SHOWING;
+        if (layout.visible) record.bounds_refresh = PLACE_REFRESH_FRAMES;
     }
 
     if (layout.visible) {

@@ -6,16 +6,15 @@
 #include <variant>
 
 #include "app/app.h"
+#include "common/slot_defaults.h"
 #include "common/text.h"
 
 namespace brindova {
 namespace {
 
-constexpr float MIN_ZOOM = 0.35f;
-constexpr float MAX_ZOOM = 1.5f;
-constexpr float DEFAULT_GRID_ZOOM = 0.5f;
-constexpr float DEFAULT_AUTO_MAX_ZOOM = 0.65f;
-constexpr float DEFAULT_FIXED_MAX_ZOOM = 0.8f;
+// The zoom step works on the 32-bit settings.
+constexpr float MIN_ZOOM = static_cast<float>(CUSTOM_ZOOM_MIN);
+constexpr float MAX_ZOOM = static_cast<float>(CUSTOM_ZOOM_MAX);
 
 bool uses_slot(UiActionKind kind) {
     switch (kind) {
@@ -37,8 +36,6 @@ bool uses_slot(UiActionKind kind) {
 }
 
 float clamp_zoom(float zoom) { return std::clamp(zoom, MIN_ZOOM, MAX_ZOOM); }
-
-std::string default_label(std::size_t slot) { return "Janela " + std::to_string(slot + 1); }
 
 }  // namespace
 
@@ -90,7 +87,7 @@ bool App::apply_ui_action(const UiAction& action) {
             return true;
         case UiActionKind::RenameSlot: {
             std::string label{text::trim_white_space(action.text)};
-            config.slots[slot].label = label.empty() ? default_label(slot) : std::move(label);
+            config.slots[slot].label = label.empty() ? default_slot_label(slot) : std::move(label);
             return true;
         }
         case UiActionKind::NavigateSlot: {
@@ -163,9 +160,9 @@ bool App::apply_zoom_step(std::size_t slot, float delta) {
     } else if (target) {
         base = clamp_zoom(*target);
     } else if (is_maximized) {
-        base = config.auto_zoom ? DEFAULT_AUTO_MAX_ZOOM : DEFAULT_FIXED_MAX_ZOOM;
+        base = config.auto_zoom ? static_cast<float>(AUTO_MAX_ZOOM_MIN) : FIXED_MAXIMIZED_ZOOM;
     } else {
-        base = DEFAULT_GRID_ZOOM;
+        base = static_cast<float>(FIXED_GRID_ZOOM);
     }
     target = clamp_zoom(base + delta);
     return true;

@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+
+#include "common/slot_defaults.h"
 
 namespace brindova {
 namespace {
@@ -14,10 +17,14 @@ struct Color {
     float b = 0.0f;
 };
 
+constexpr Color from_rgb(Rgb rgb) {
+    return Color{static_cast<float>(rgb.r) / 255.0f, static_cast<float>(rgb.g) / 255.0f,
+                 static_cast<float>(rgb.b) / 255.0f};
+}
+
 constexpr Color from_hex(unsigned value) {
-    return Color{static_cast<float>((value >> 16) & 0xFFu) / 255.0f,
-                 static_cast<float>((value >> 8) & 0xFFu) / 255.0f,
-                 static_cast<float>(value & 0xFFu) / 255.0f};
+    return from_rgb(Rgb{static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+                        static_cast<std::uint8_t>(value)});
 }
 
 struct RoundedRect {
@@ -55,9 +62,11 @@ constexpr float CELL_GAP = 2.0f;
 constexpr float STROKE = 3.0f;
 
 constexpr Color BACKGROUND = from_hex(0x151821);
-constexpr std::array<Color, 4> SLOT_COLORS = {from_hex(0xE53935), from_hex(0x43A047),
-                                              from_hex(0x1E88E5), from_hex(0xFFB300)};
-constexpr Color EMBLEM_RED = from_hex(0xE53935);
+// The four cells wear the slots' default colours, and the emblem the first.
+constexpr std::array<Color, SLOT_COUNT> SLOT_COLORS = {
+    from_rgb(default_slot_palette_entry(0).color), from_rgb(default_slot_palette_entry(1).color),
+    from_rgb(default_slot_palette_entry(2).color), from_rgb(default_slot_palette_entry(3).color)};
+constexpr Color EMBLEM_RED = SLOT_COLORS[0];
 constexpr Color EMBLEM_WHITE = from_hex(0xFFFFFF);
 
 RoundedRect cell_outline(std::size_t quadrant) {

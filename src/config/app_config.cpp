@@ -8,8 +8,6 @@
 namespace brindova {
 namespace {
 
-constexpr std::array<std::string_view, 4> DEFAULT_SLOT_COLORS = {"#E53935", "#43A047", "#1E88E5", "#FFB300"};
-
 int hex_digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -22,8 +20,8 @@ int hex_digit_value(char c) {
 SlotConfig SlotConfig::default_for_index(std::size_t index) {
     SlotConfig slot;
     slot.id = static_cast<std::uint64_t>(index) + 1;
-    slot.label = "Janela " + std::to_string(slot.id);
-    slot.color_hex = std::string(DEFAULT_SLOT_COLORS[std::min(index, DEFAULT_SLOT_COLORS.size() - 1)]);
+    slot.label = default_slot_label(index);
+    slot.color_hex = std::string(default_slot_palette_entry(index).color_hex);
     slot.active = true;
     slot.muted = index != 0;
     slot.url = std::string(DEFAULT_START_URL);

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/slot_defaults.h"
+
 namespace brindova {
 
 // Built into the program at configure time (CMake cache variable).
 extern const std::string_view DEFAULT_START_URL;
-
-inline constexpr std::size_t SLOT_COUNT = 4;
 
 struct SlotConfig {
     std::uint64_t id = 1;
@@ -41,13 +41,6 @@ struct AppConfig {
     void save() const;
 
     bool operator==(const AppConfig&) const = default;
-};
-
-struct Rgb {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-    bool operator==(const Rgb&) const = default;
 };
 
 std::filesystem::path config_path();

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "common/slot_defaults.h"
+
 namespace brindova {
 
 struct LogicalRect {
@@ -17,11 +19,11 @@ struct LogicalRect {
 
 struct SlotLayout {
     LogicalRect rect{0.0f, 0.0f, 1.0f, 1.0f};
-    double zoom = 0.5;
+    double zoom = FIXED_GRID_ZOOM;
     bool visible = false;
     bool operator==(const SlotLayout&) const = default;
 };
 
-using SlotLayouts = std::array<SlotLayout, 4>;
+using SlotLayouts = std::array<SlotLayout, SLOT_COUNT>;
 
 }  // namespace brindova

@@ -11,16 +11,6 @@ namespace {
 
 constexpr float CELL_INSET_BOTH = 2.0f * CELL_FRAME_WIDTH;
 constexpr float GRID_SPACING_TOTAL = 3.0f * GRID_MARGIN;
-constexpr float AUTO_ZOOM_REFERENCE_WIDTH = 1920.0f;
-constexpr float AUTO_ZOOM_FACTOR = 0.8f;
-constexpr float FIXED_MAXIMIZED_ZOOM = 0.8f;
-constexpr double FIXED_GRID_ZOOM = 0.5;
-constexpr double CUSTOM_ZOOM_MIN = 0.35;
-constexpr double CUSTOM_ZOOM_MAX = 1.5;
-constexpr double AUTO_GRID_ZOOM_MIN = 0.35;
-constexpr double AUTO_GRID_ZOOM_MAX = 0.9;
-constexpr double AUTO_MAX_ZOOM_MIN = 0.65;
-constexpr double AUTO_MAX_ZOOM_MAX = 1.15;
 
 // First at least `low`, then at most `high`; NaN ends at `low`.
 double limited(double value, double low, double high) {
@@ -69,7 +59,7 @@ GridGeometry grid_geometry(float width, float height, bool question_pending,
     const float right = cell_width + 2.0f * GRID_MARGIN;
     const float upper = top + GRID_MARGIN;
     const float lower = top + 2.0f * GRID_MARGIN + cell_height;
-    const std::array<std::array<float, 2>, 4> origins{{{left, upper}, {right, upper},
+    const std::array<std::array<float, 2>, SLOT_COUNT> origins{{{left, upper}, {right, upper},
                                                        {left, lower}, {right, lower}}};
     for (std::size_t i = 0; i < geometry.cells.size(); ++i) {
         GridCell& cell = geometry.cells[i];
@@ -150,7 +140,7 @@ SlotLayouts grid_layouts(const GridGeometry& geometry, const AppConfig& config) 
             const LogicalRect rect = config.lock_aspect_ratio ? fit_16_9(content) : content;
             layouts[i] = {rect, open_grid_zoom(slot, config.auto_zoom, rect.width), true};
         } else {
-            layouts[i] = {content, CLOSED_GRID_ZOOM, false};
+            layouts[i] = {content, FIXED_GRID_ZOOM, false};
         }
     }
     return layouts;

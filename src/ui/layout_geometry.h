@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "common/slot_defaults.h"
 #include "config/app_config.h"
 #include "ui/ui_action.h"
 
@@ -37,7 +38,7 @@ struct GridCell {
 struct GridGeometry {
     LogicalRect brand_bar;
     std::optional<LogicalRect> prompt_bar;  // present while a question is pending
-    std::array<GridCell, 4> cells;
+    std::array<GridCell, SLOT_COUNT> cells;
 };
 
 GridGeometry grid_geometry(float width, float height, bool question_pending,
@@ -59,7 +60,6 @@ MaximizedGeometry maximized_geometry(float width, float height, bool lock_aspect
 double open_grid_zoom(const SlotConfig& slot, bool auto_zoom, float content_width);
 double maximized_zoom(const SlotConfig& slot, bool auto_zoom, float content_width);
 double hidden_zoom(const SlotConfig& slot, bool auto_zoom, float content_width);
-inline constexpr double CLOSED_GRID_ZOOM = 0.5;
 
 // The four layouts of the grid and of the maximised view.
 SlotLayouts grid_layouts(const GridGeometry& geometry, const AppConfig& config);

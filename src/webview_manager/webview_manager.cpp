@@ -46,7 +46,7 @@ void WebViewManager::apply_event(WebViewEvent event) {
 void WebViewManager::invalidate_layout() {
     for (WebViewSlot& record : slots) {
         record.applied_bounds.reset();
-        if (record.visible == true) record.bounds_refresh = 2;
+        if (record.visible == true) record.bounds_refresh = PLACE_REFRESH_FRAMES;
     }
 }
 

@@ -11,6 +11,10 @@
 
 namespace brindova {
 
+// How many frames in a row place a slot's browser again after it was shown
+// or the layout was reset: a browser that was hidden can ignore the first.
+inline constexpr std::uint8_t PLACE_REFRESH_FRAMES = 2;
+
 enum class PerfMode : std::uint8_t { Hidden = 0, GridEco = 1, Full = 2 };
 
 // One slot's browser and what was last applied to it.
