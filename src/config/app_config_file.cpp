@@ -1,6 +1,7 @@
 #include "config/app_config_file.h"
 
 #include <iostream>
+#include <utility>
 
 #include "common/json_record_reader.h"
 #include "common/json_writer.h"
@@ -45,6 +46,13 @@ void write_slot(json::Writer& out, const SlotConfig& slot) {
     out.end_object();
 }
 
+// The record read, or the defaults when the text was unreadable; repaired.
+AppConfig repaired_or_defaults(Result<AppConfig> read) {
+    AppConfig config = read.ok() ? std::move(read).value() : AppConfig::defaults();
+    repair_app_config(config);
+    return config;
+}
+
 }  // namespace
 
 Result<AppConfig> read_app_config(std::string_view text) { return json::read_record(text, app_config_record()); }
@@ -60,12 +68,7 @@ void repair_app_config(AppConfig& config) {
     }
 }
 
-AppConfig parse_app_config(std::string_view text) {
-    Result<AppConfig> read = read_app_config(text);
-    AppConfig config = read.ok() ? std::move(read).value() : AppConfig::defaults();
-    repair_app_config(config);
-    return config;
-}
+AppConfig parse_app_config(std::string_view text) { return repaired_or_defaults(read_app_config(text)); }
 
 std::string serialize_app_config(const AppConfig& config) {
     json::Writer out(json::Layout::Pretty);
@@ -89,10 +92,9 @@ AppConfig AppConfig::load() {
     const std::filesystem::path path = config_path();
     const std::optional<std::string> text = read_whole_file(path);
     if (!text) return AppConfig::defaults();
-    if (Result<AppConfig> read = read_app_config(*text); !read) {
-        keep_unreadable_copy(path, *text, read.error().message, platform::FileAccess::Default);
-    }
-    return parse_app_config(*text);
+    Result<AppConfig> read = read_app_config(*text);
+    if (!read) keep_unreadable_copy(path, *text, read.error().message, platform::FileAccess::Default);
+    return repaired_or_defaults(std::move(read));
 }
 
 void AppConfig::save() const {
