@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/browser_environment.h"
+#include "common/printable_text.h"
 #include "platform/environment.h"
 #include "platform/event_loop_proxy.h"
 
@@ -57,13 +58,13 @@ int run_app(platform::Backend& backend, AppServices services) {
     if (auto set = platform::set_environment_variable(std::string{BROWSER_ARGUMENTS_VARIABLE},
                                                       std::string{ADDITIONAL_BROWSER_ARGUMENTS});
         !set) {
-        std::cerr << "Falha ao configurar o ambiente dos navegadores: " << set.error().message << '\n';
+        std::cerr << "Falha ao configurar o ambiente dos navegadores: " << printable_text(set.error().message) << '\n';
         return 1;
     }
 
     auto created_loop = backend.create_event_loop();
     if (!created_loop) {
-        std::cerr << "Error: " << created_loop.error().message << '\n';
+        std::cerr << "Error: " << printable_text(created_loop.error().message) << '\n';
         return 1;
     }
     std::unique_ptr<platform::EventLoop> loop = std::move(*created_loop);
@@ -76,11 +77,11 @@ int run_app(platform::Backend& backend, AppServices services) {
         fatal_error = app->fatal_error();
     }
     if (fatal_error) {
-        std::cerr << *fatal_error << '\n';
+        std::cerr << printable_text(*fatal_error) << '\n';
         return 1;
     }
     if (!outcome) {
-        std::cerr << "Error: " << outcome.error().message << '\n';
+        std::cerr << "Error: " << printable_text(outcome.error().message) << '\n';
         return 1;
     }
     return 0;

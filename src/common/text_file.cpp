@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "common/printable_text.h"
 #include "common/text.h"
 
 namespace brindova {
@@ -43,11 +44,11 @@ void keep_unreadable_copy(const std::filesystem::path& path, std::string_view by
             continue;
         }
         Status kept = platform::replace_file_contents(copy, bytes, access);
-        std::cerr << "O arquivo " << path.string() << " não pôde ser lido (" << reason << "); ";
+        std::cerr << "O arquivo " << printable_text(path.string()) << " não pôde ser lido (" << printable_text(reason) << "); ";
         if (kept) {
-            std::cerr << "uma cópia dele ficou em " << copy.string() << ".\n";
+            std::cerr << "uma cópia dele ficou em " << printable_text(copy.string()) << ".\n";
         } else {
-            std::cerr << "nem uma cópia pôde ser guardada (" << kept.error().message << ").\n";
+            std::cerr << "nem uma cópia pôde ser guardada (" << printable_text(kept.error().message) << ").\n";
         }
         return;
     }

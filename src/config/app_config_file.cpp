@@ -5,6 +5,7 @@
 
 #include "common/json_record_reader.h"
 #include "common/json_writer.h"
+#include "common/printable_text.h"
 #include "common/text.h"
 #include "common/text_file.h"
 
@@ -101,7 +102,8 @@ void AppConfig::save() const {
     // The record in memory stays as it is; the next save tries again.
     const std::filesystem::path path = config_path();
     if (Status saved = save_app_config(*this, path); !saved) {
-        std::cerr << "Falha ao salvar as configurações em " << path.string() << ": " << saved.error().message << '\n';
+        std::cerr << "Falha ao salvar as configurações em " << printable_text(path.string()) << ": "
+                  << printable_text(saved.error().message) << '\n';
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "common/printable_text.h"
 #include "common/text_file.h"
 #include "credentials/credentials_file.h"
 
@@ -10,7 +11,7 @@ namespace brindova {
 
 CredentialStorage::CredentialStorage()
     : protector_(platform::create_user_data_protector(credentials_path().parent_path())) {
-    for (const std::string& note : protector_->key_notes()) std::cerr << note << '\n';
+    for (const std::string& note : protector_->key_notes()) std::cerr << printable_text(note) << '\n';
 }
 
 std::vector<SavedCredential> CredentialStorage::load() {
@@ -33,7 +34,8 @@ std::vector<SavedCredential> CredentialStorage::load() {
 void CredentialStorage::save(const std::vector<SavedCredential>& entries) {
     const std::filesystem::path path = credentials_path();
     if (Status saved = save_credentials_to(entries, path, *protector_); !saved) {
-        std::cerr << "Falha ao salvar as senhas em " << path.string() << ": " << saved.error().message << '\n';
+        std::cerr << "Falha ao salvar as senhas em " << printable_text(path.string()) << ": "
+                  << printable_text(saved.error().message) << '\n';
     }
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/printable_text.h"
 #include "updater/update_check.h"
 #include "updater/update_install.h"
 
@@ -16,7 +17,7 @@ namespace {
 // Without its worker the program cannot report the update at all; this ends
 // it rather than leaving the status waiting forever.
 [[noreturn]] void fail_to_start(const char* worker, const std::exception& error) {
-    std::fprintf(stderr, "Falha ao iniciar a thread de %s: %s\n", worker, error.what());
+    std::fprintf(stderr, "Falha ao iniciar a thread de %s: %s\n", worker, printable_text(error.what()).c_str());
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
 }

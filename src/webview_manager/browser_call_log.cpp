@@ -1,5 +1,7 @@
 #include "webview_manager/browser_call_log.h"
 
+#include "common/printable_text.h"
+
 namespace brindova {
 
 std::string_view browser_call_name(BrowserCallName call) {
@@ -27,7 +29,7 @@ bool BrowserFailureLog::note(std::size_t slot, BrowserCallName call, const Statu
     if (error.kind == ErrorKind::Unsupported) return false;
     if (!written.insert({call, error.kind}).second) return false;
     out << "Falha em " << browser_call_name(call) << " da janela " << slot + 1 << " ("
-        << error_kind_name(error.kind) << "): " << error.message << '\n';
+        << error_kind_name(error.kind) << "): " << printable_text(error.message) << '\n';
     return true;
 }
 

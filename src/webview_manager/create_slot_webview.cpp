@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "assets/page_script.h"
+#include "common/printable_text.h"
 #include "config/app_dirs.h"
 #include "platform/file_write.h"
 #include "webview_manager/slot_bounds.h"
@@ -32,7 +33,7 @@ std::filesystem::path make_slot_profile_dir(std::uint64_t slot_id) {
 }
 
 void report_creation_failure(std::uint64_t slot_id, const Error& error) {
-    std::cerr << "Falha ao criar WebView da janela " << slot_id << ": " << error.message << '\n';
+    std::cerr << "Falha ao criar WebView da janela " << slot_id << ": " << printable_text(error.message) << '\n';
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "common/printable_text.h"
 #include "webview_manager/external_url.h"
 
 namespace brindova {
@@ -18,11 +20,18 @@ namespace {
 
 // Shared by the front and the worker; the worker keeps it alive while it runs.
 struct LinkQueueState {
-    explicit LinkQueueState(platform::UrlOpener opener_, std::size_t capacity_)
-        : opener(std::move(opener_)), capacity(capacity_) {}
+    LinkQueueState(platform::UrlOpener opener_, std::size_t capacity_, BurstLimitedLog::Clock::duration quiet_gap)
+        : opener(std::move(opener_)),
+          capacity(capacity_),
+          failures(std::string(EXTERNAL_URL_FAILURE), quiet_gap),
+          drops(std::string(DROPPED_LINKS), quiet_gap) {}
+
+    static constexpr std::string_view DROPPED_LINKS = "Links externos demais de uma vez; descartado";
 
     const platform::UrlOpener opener;
     const std::size_t capacity;
+    BurstLimitedLog failures;
+    BurstLimitedLog drops;
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::string> waiting;
@@ -39,7 +48,7 @@ void run_link_worker(const std::shared_ptr<LinkQueueState>& state) {
         std::string address = std::move(state->waiting.front());
         state->waiting.pop_front();
         lock.unlock();
-        open_external_url_thread(std::move(address), state->opener);
+        open_external_url_thread(std::move(address), state->opener, state->failures);
         lock.lock();
     }
 }
@@ -64,9 +73,8 @@ public:
             if (state_->waiting.size() >= state_->capacity) {
                 if (!state_->dropping) {
                     state_->dropping = true;
-                    std::fprintf(stderr, "Links externos demais de uma vez; descartado: %s\n",
-                                 address.c_str());
-                    std::fflush(stderr);
+                    state_->drops.write(std::cerr,
+                                        std::string(LinkQueueState::DROPPED_LINKS) + ": " + printable_text(address));
                 }
                 return;
             }
@@ -87,7 +95,8 @@ private:
         } catch (const std::exception& error) {
             // Every worker of the program is started the same way; one that
             // cannot be started means the process is out of resources.
-            std::fprintf(stderr, "Falha ao iniciar a thread de abertura de link externo: %s\n", error.what());
+            std::fprintf(stderr, "Falha ao iniciar a thread de abertura de link externo: %s\n",
+                         printable_text(error.what()).c_str());
             std::fflush(stderr);
             std::_Exit(EXIT_FAILURE);
         }
@@ -98,9 +107,10 @@ private:
 
 }  // namespace
 
-platform::UrlOpener make_queued_url_opener(platform::UrlOpener opener, std::size_t capacity) {
+platform::UrlOpener make_queued_url_opener(platform::UrlOpener opener, std::size_t capacity,
+                                           BurstLimitedLog::Clock::duration quiet_gap) {
     auto front = std::make_shared<LinkQueueFront>(
-        std::make_shared<LinkQueueState>(std::move(opener), capacity));
+        std::make_shared<LinkQueueState>(std::move(opener), capacity, quiet_gap));
     return [front](const std::string& url) {
         front->post(url);
         return ok_status();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "common/burst_limited_log.h"
 #include "platform/default_browser.h"
 
 namespace brindova {
@@ -17,11 +18,14 @@ inline constexpr std::size_t EXTERNAL_LINK_QUEUE_CAPACITY = 8;
 // worker thread that hands the queued addresses to `opener` in turn, writing
 // an opener's failure to the standard error stream. While `capacity`
 // addresses wait, further ones are dropped, and one line on the standard
-// error stream tells of each run of dropped links. The worker starts with the
+// error stream tells of each run of dropped links; failures and runs of drops
+// that follow each other within `quiet_gap` are one burst of their kind, of
+// which the first line and a count are written. The worker starts with the
 // first address and ends once the last copy of the returned opener is gone
 // and it has nothing left to open; it does not hold up the program's exit.
 // A worker that cannot be started ends the program.
-platform::UrlOpener make_queued_url_opener(platform::UrlOpener opener,
-                                           std::size_t capacity = EXTERNAL_LINK_QUEUE_CAPACITY);
+platform::UrlOpener make_queued_url_opener(
+    platform::UrlOpener opener, std::size_t capacity = EXTERNAL_LINK_QUEUE_CAPACITY,
+    BurstLimitedLog::Clock::duration quiet_gap = BurstLimitedLog::DEFAULT_QUIET_GAP);
 
 }  // namespace brindova

@@ -1,8 +1,8 @@
 #include "webview_manager/external_url.h"
 
 #include <iostream>
-#include <utility>
 
+#include "common/printable_text.h"
 #include "common/text.h"
 
 namespace brindova {
@@ -26,6 +26,11 @@ bool contains_white_space(std::string_view text) {
     return false;
 }
 
+// The address and the message are the page's and the system's own texts.
+std::string failure_line(std::string_view address, const Error& error) {
+    return std::string(EXTERNAL_URL_FAILURE) + " (" + printable_text(address) + "): " + printable_text(error.message);
+}
+
 }  // namespace
 
 std::optional<std::string> accept_external_url(std::string_view text) {
@@ -44,15 +49,13 @@ std::optional<std::string> accept_external_url(std::string_view text) {
 void open_external_url(std::string_view text, const platform::UrlOpener& opener) {
     std::optional<std::string> address = accept_external_url(text);
     if (!address) return;
-    open_external_url_thread(std::move(*address), opener);
+    Status opened = opener(*address);
+    if (!opened) std::cerr << failure_line(*address, opened.error()) << '\n';
 }
 
-void open_external_url_thread(std::string address, const platform::UrlOpener& opener) {
+void open_external_url_thread(std::string address, const platform::UrlOpener& opener, BurstLimitedLog& failures) {
     Status opened = opener(address);
-    if (!opened) {
-        std::cerr << "Falha ao abrir URL externa no navegador padrão (" << address
-                  << "): " << opened.error().message << '\n';
-    }
+    if (!opened) failures.write(std::cerr, failure_line(address, opened.error()));
 }
 
 }  // namespace brindova

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/burst_limited_log.h"
 #include "platform/default_browser.h"
 
 namespace brindova {
@@ -26,7 +27,12 @@ std::optional<std::string> accept_external_url(std::string_view text);
 void open_external_url(std::string_view text, const platform::UrlOpener& opener);
 
 // The link worker's step for one address: opens it and writes the opener's
-// failure, if any, to the standard error stream.
-void open_external_url_thread(std::string address, const platform::UrlOpener& opener);
+// failure, if any, to the standard error stream through `failures`, so a
+// system browser that keeps failing on a page's flood of links leaves one
+// line per burst.
+void open_external_url_thread(std::string address, const platform::UrlOpener& opener, BurstLimitedLog& failures);
+
+// The kind of line a failed opening writes, as its burst count names it.
+inline constexpr std::string_view EXTERNAL_URL_FAILURE = "Falha ao abrir URL externa no navegador padrão";
 
 }  // namespace brindova

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fake/fake_url_opener.h"
 #include "webview_manager/external_link_queue.h"
 #include "webview_manager/external_url.h"
 
@@ -106,9 +107,10 @@ TEST(ExternalLinkQueue, FloodOpensOneAtATimeAndDropsWhatDoesNotFit) {
     EXPECT_EQ(gate.thread_count(), 1u);
 }
 
-TEST(ExternalLinkQueue, AFreshRunOfDropsIsReportedAgain) {
+TEST(ExternalLinkQueue, AFreshRunOfDropsIsReportedAgainOnceTheBurstIsOver) {
     GatedOpener gate;
-    const platform::UrlOpener queued = make_queued_url_opener(gate.opener(), 1);
+    // Any pause ends a burst here, so that each run of drops is one.
+    const platform::UrlOpener queued = make_queued_url_opener(gate.opener(), 1, 0s);
     open_external_url(link(0), queued);
     ASSERT_TRUE(gate.wait_for_opened(1));
     ::testing::internal::CaptureStderr();
@@ -126,6 +128,44 @@ TEST(ExternalLinkQueue, AFreshRunOfDropsIsReportedAgain) {
     gate.release();
     ASSERT_TRUE(gate.wait_for_opened(4));
     EXPECT_EQ(gate.opened(), (std::vector<std::string>{link(0), link(1), link(4), link(5)}));
+}
+
+// A page floods links whose addresses carry terminal commands (erase the
+// line, a one-byte and a two-byte CSI, BEL) while the system browser fails
+// each one: each kind of line is written once, escaped.
+TEST(ExternalLinkQueue, FailingBrowserUnderAHostileFloodWritesOneEscapedLinePerKind) {
+    platform::fake::FakeUrlOpener browser;
+    browser.fail_with("no handler \x1b[31m\x07");
+    const platform::UrlOpener queued = make_queued_url_opener(browser.opener(), 8);
+    const std::string hostile = "https://a.test/\x1b[2K\x9b\xC2\x9B" "32mBrindova:atualiza\xC3\xA7\xC3\xA3o\x07";
+
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 500; ++i) open_external_url(hostile + std::to_string(i), queued);
+    ASSERT_TRUE(browser.wait_for(1));
+    browser.fail_with(std::nullopt);
+    // The worker opens in turn, so once this address is through, every
+    // failure before it has been written.
+    const std::string done = "https://a.test/done";
+    const auto done_opened = [&] { return browser.opened().back() == done; };
+    for (int tries = 0; tries < 100 && !done_opened(); ++tries) {
+        open_external_url(done, queued);
+        browser.wait_for(browser.opened().size() + 1, 200ms);
+    }
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(done_opened());
+
+    for (const char c : written) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte != 0x7F && byte != 0x9B)) << "byte " << int(byte);
+    }
+    const std::string failure_line = "Falha ao abrir URL externa no navegador padr\xC3\xA3o (https://a.test/"
+                                     "\\x1b[2K\\x9b\\u009b32mBrindova:atualiza\xC3\xA7\xC3\xA3o\\x070): "
+                                     "no handler \\x1b[31m\\x07\n";
+    EXPECT_TRUE(written.starts_with(failure_line) || written.find("\n" + failure_line) != std::string::npos)
+        << written;
+    std::size_t lines = 0;
+    for (const char c : written) lines += c == '\n' ? 1 : 0;
+    EXPECT_LE(lines, 2u) << written;  // one failure, at most one run of drops
 }
 
 }  // namespace

@@ -56,20 +56,22 @@ TEST(OpenExternalUrl, OpensAcceptedAddressesOnAWorkerAndDropsTheRest) {
     EXPECT_EQ(opener.opened(), std::vector<std::string>{"HTTPS://a.test/Page"});
 }
 
-TEST(OpenExternalUrlThread, WritesTheOpenersFailure) {
+TEST(OpenExternalUrlThread, WritesTheOpenersFailureOncePerBurst) {
     platform::fake::FakeUrlOpener opener;
     opener.fail_with("no handler for https");
+    BurstLimitedLog failures{std::string(EXTERNAL_URL_FAILURE)};
 
     ::testing::internal::CaptureStderr();
-    open_external_url_thread("https://a.test/x", opener.opener());
+    open_external_url_thread("https://a.test/x", opener.opener(), failures);
+    open_external_url_thread("https://a.test/x2", opener.opener(), failures);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Falha ao abrir URL externa no navegador padrão (https://a.test/x): no handler for https\n");
 
     opener.fail_with(std::nullopt);
     ::testing::internal::CaptureStderr();
-    open_external_url_thread("https://a.test/y", opener.opener());
+    open_external_url_thread("https://a.test/y", opener.opener(), failures);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(opener.opened(), (std::vector<std::string>{"https://a.test/x", "https://a.test/y"}));
+    EXPECT_EQ(opener.opened(), (std::vector<std::string>{"https://a.test/x", "https://a.test/x2", "https://a.test/y"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/printable_text.h"
 #include "platform/backend.h"
 #include "platform/linux/gtk_event_loop.h"
 #include "platform/linux/gtk_surface.h"
@@ -47,7 +48,8 @@ private:
         const linux_gtk::WebEnginePolicy& policy = probe_->policy();
         if (!policy.sandbox && !sandbox_off_reported_) {
             sandbox_off_reported_ = true;
-            std::fprintf(stderr, "brindova: web-process sandbox off (%s)\n", policy.sandbox_off_reason.c_str());
+            std::fprintf(stderr, "brindova: web-process sandbox off (%s)\n",
+                         printable_text(policy.sandbox_off_reason).c_str());
         }
         return policy;
     }

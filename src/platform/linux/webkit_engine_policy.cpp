@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/printable_text.h"
+
 namespace brindova::platform::linux_gtk {
 namespace {
 
@@ -184,7 +186,9 @@ void settle_bus_environment() {
     facts.accessibility = bus_state("AT_SPI_BUS_ADDRESS");
     const BusEnvironment change = decide_bus_environment(facts);
     if (facts.session == BusState::Dead) {
-        std::fprintf(stderr, "brindova: no session bus answers at %s; %s\n", std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        std::fprintf(stderr, "brindova: no session bus answers at %s; %s\n",
+                     printable_text(address != nullptr ? address : "").c_str(),
                      change.session == SessionBusChange::Unset ? "using the one in $XDG_RUNTIME_DIR"
                                                                : "running without one");
     }
