@@ -54,6 +54,9 @@ TEST(WebView2Slots, EachInterfaceKeepsItsCount) {
     EXPECT_EQ(slot_count<ICoreWebView2NavigationCompletedEventHandler>(), 4u);
     EXPECT_EQ(slot_count<ICoreWebView2NewWindowRequestedEventHandler>(), 4u);
     EXPECT_EQ(slot_count<ICoreWebView2PermissionRequestedEventHandler>(), 4u);
+    EXPECT_EQ(slot_count<ICoreWebView2ProcessFailedEventHandler>(), 4u);
+    EXPECT_EQ(slot_count<ICoreWebView2FrameCreatedEventHandler>(), 4u);
+    EXPECT_EQ(slot_count<ICoreWebView2FramePermissionRequestedEventHandler>(), 4u);
     // Interfaces the backend only calls: declared up to the last slot used.
     EXPECT_EQ(slot_count<ICoreWebView2Environment>(), 4u);
     EXPECT_EQ(slot_count<ICoreWebView2Controller>(), 26u);
@@ -63,7 +66,13 @@ TEST(WebView2Slots, EachInterfaceKeepsItsCount) {
     EXPECT_EQ(slot_count<ICoreWebView2Settings5>(), 31u);
     EXPECT_EQ(slot_count<ICoreWebView2Settings6>(), 33u);
     EXPECT_EQ(slot_count<ICoreWebView2>(), 61u);
+    EXPECT_EQ(slot_count<ICoreWebView2_4>(), 77u);
     EXPECT_EQ(slot_count<ICoreWebView2_8>(), 88u);
+    EXPECT_EQ(slot_count<ICoreWebView2PermissionRequestedEventArgs>(), 9u);
+    EXPECT_EQ(slot_count<ICoreWebView2PermissionRequestedEventArgs2>(), 11u);
+    EXPECT_EQ(slot_count<ICoreWebView2ProcessFailedEventArgs2>(), 8u);
+    EXPECT_EQ(slot_count<ICoreWebView2Frame>(), 11u);
+    EXPECT_EQ(slot_count<ICoreWebView2Frame3>(), 25u);
     EXPECT_EQ(slot_count<ICoreWebView2_19>(), 121u);
 }
 
@@ -77,6 +86,12 @@ TEST(WebView2Slots, TheMethodsTheBackendCallsSitInWebView2sSlots) {
     EXPECT_EQ(vtable_slot(&ICoreWebView2NewWindowRequestedEventArgs::put_Handled), 6u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2PermissionRequestedEventArgs::get_PermissionKind), 4u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2PermissionRequestedEventArgs::put_State), 7u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2PermissionRequestedEventArgs::get_Uri), 3u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2PermissionRequestedEventArgs2::put_Handled), 10u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind), 3u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2ProcessFailedEventArgs2::get_Reason), 4u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2FrameCreatedEventArgs::get_Frame), 3u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2Frame3::add_PermissionRequested), 24u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2Environment::CreateCoreWebView2Controller), 3u);
 
     EXPECT_EQ(vtable_slot(&ICoreWebView2Controller::put_IsVisible), 4u);
@@ -105,6 +120,7 @@ TEST(WebView2Slots, TheMethodsTheBackendCallsSitInWebView2sSlots) {
     EXPECT_EQ(vtable_slot(&ICoreWebView2::add_ContentLoading), 9u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2::add_NavigationCompleted), 15u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2::add_PermissionRequested), 23u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2::add_ProcessFailed), 25u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2::AddScriptToExecuteOnDocumentCreated), 27u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2::ExecuteScript), 29u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2::Reload), 31u);
@@ -112,6 +128,7 @@ TEST(WebView2Slots, TheMethodsTheBackendCallsSitInWebView2sSlots) {
     EXPECT_EQ(vtable_slot(&ICoreWebView2::get_CanGoBack), 38u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2::GoBack), 40u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2::add_NewWindowRequested), 44u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2_4::add_FrameCreated), 73u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2_8::put_IsMuted), 84u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2_19::put_MemoryUsageTargetLevel), 120u);
 }

@@ -32,12 +32,32 @@ struct Color {
 
 enum MoveFocusReason : std::int32_t { MOVE_FOCUS_REASON_PROGRAMMATIC = 0 };
 enum PermissionKind : std::int32_t { PERMISSION_KIND_CLIPBOARD_READ = 6 };
-enum PermissionState : std::int32_t { PERMISSION_STATE_DEFAULT = 0, PERMISSION_STATE_ALLOW = 1 };
+enum PermissionState : std::int32_t {
+    PERMISSION_STATE_DEFAULT = 0,
+    PERMISSION_STATE_ALLOW = 1,
+    PERMISSION_STATE_DENY = 2,
+};
+enum ProcessFailedKind : std::int32_t {
+    PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+    PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+    PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+    PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED = 3,
+};
+enum ProcessFailedReason : std::int32_t {
+    PROCESS_FAILED_REASON_UNEXPECTED = 0,
+    PROCESS_FAILED_REASON_UNRESPONSIVE = 1,
+    PROCESS_FAILED_REASON_TERMINATED = 2,
+    PROCESS_FAILED_REASON_CRASHED = 3,
+    PROCESS_FAILED_REASON_LAUNCH_FAILED = 4,
+    PROCESS_FAILED_REASON_OUT_OF_MEMORY = 5,
+    PROCESS_FAILED_REASON_PROFILE_DELETED = 6,
+};
 enum MemoryUsageTargetLevel : std::int32_t { MEMORY_USAGE_TARGET_LEVEL_NORMAL = 0, MEMORY_USAGE_TARGET_LEVEL_LOW = 1 };
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
+struct ICoreWebView2Frame;
 
 // [SECTION] interfaces the backend implements
 
@@ -98,11 +118,34 @@ struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
 };
 
 struct ICoreWebView2PermissionRequestedEventArgs : IUnknown {
-    BRINDOVA_WV2_SLOT(3);                                                        // get_Uri
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;                      // 3
     virtual HRESULT STDMETHODCALLTYPE get_PermissionKind(PermissionKind* kind) = 0;  // 4
-    BRINDOVA_WV2_SLOT(5);                                                        // get_IsUserInitiated
-    BRINDOVA_WV2_SLOT(6);                                                        // get_State
-    virtual HRESULT STDMETHODCALLTYPE put_State(PermissionState state) = 0;      // 7
+    BRINDOVA_WV2_SLOT(5);                                                            // get_IsUserInitiated
+    BRINDOVA_WV2_SLOT(6);                                                            // get_State
+    virtual HRESULT STDMETHODCALLTYPE put_State(PermissionState state) = 0;          // 7
+    BRINDOVA_WV2_SLOT(8);                                                            // GetDeferral
+};
+
+struct ICoreWebView2PermissionRequestedEventArgs2 : ICoreWebView2PermissionRequestedEventArgs {
+    static constexpr GUID iid{0x74d7127f, 0x9de6, 0x4200, {0x87, 0x34, 0x42, 0xd6, 0xfb, 0x4f, 0xf7, 0x41}};
+    BRINDOVA_WV2_SLOT(9);                                                  // get_Handled
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;       // 10
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) = 0;  // 3
+};
+
+struct ICoreWebView2ProcessFailedEventArgs2 : ICoreWebView2ProcessFailedEventArgs {
+    static constexpr GUID iid{0x4dab9422, 0x46fa, 0x4c3e, {0xa5, 0xd2, 0x41, 0xd2, 0x07, 0x1d, 0x36, 0x80}};
+    virtual HRESULT STDMETHODCALLTYPE get_Reason(ProcessFailedReason* reason) = 0;  // 4
+    BRINDOVA_WV2_SLOT(5);                                                           // get_ExitCode
+    BRINDOVA_WV2_SLOT(6);                                                           // get_ProcessDescription
+    BRINDOVA_WV2_SLOT(7);                                                           // get_FrameInfosForFailedProcess
+};
+
+struct ICoreWebView2FrameCreatedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Frame(ICoreWebView2Frame** frame) = 0;  // 3
 };
 
 // Arguments the backend does not look into.
@@ -141,6 +184,59 @@ struct ICoreWebView2PermissionRequestedEventHandler : IUnknown {
     static constexpr GUID iid{0x15e1c6a3, 0xc72a, 0x4df3, {0x91, 0xd7, 0xd0, 0x97, 0xfb, 0xec, 0x6b, 0xfd}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2PermissionRequestedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+    static constexpr GUID iid{0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2FrameCreatedEventHandler : IUnknown {
+    static constexpr GUID iid{0x38059770, 0x9baa, 0x11eb, {0xa8, 0xb3, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2FrameCreatedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2FramePermissionRequestedEventHandler : IUnknown {
+    static constexpr GUID iid{0x845d0edd, 0x8bd8, 0x429b, {0x99, 0x15, 0x48, 0x21, 0x78, 0x9f, 0x23, 0xe9}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender,
+                                             ICoreWebView2PermissionRequestedEventArgs2* args) = 0;
+};
+
+// [SECTION] frames
+
+// An iframe of the top-level document.
+struct ICoreWebView2Frame : IUnknown {
+    BRINDOVA_WV2_SLOT(3);   // get_Name
+    BRINDOVA_WV2_SLOT(4);   // add_NameChanged
+    BRINDOVA_WV2_SLOT(5);   // remove_NameChanged
+    BRINDOVA_WV2_SLOT(6);   // AddHostObjectToScriptWithOrigins
+    BRINDOVA_WV2_SLOT(7);   // RemoveHostObjectFromScript
+    BRINDOVA_WV2_SLOT(8);   // add_Destroyed
+    BRINDOVA_WV2_SLOT(9);   // remove_Destroyed
+    BRINDOVA_WV2_SLOT(10);  // IsDestroyed
+};
+
+struct ICoreWebView2Frame3 : ICoreWebView2Frame {
+    static constexpr GUID iid{0xb50d82cc, 0xcc28, 0x481d, {0x96, 0x14, 0xcb, 0x04, 0x88, 0x95, 0xe6, 0xa0}};
+    // Frame2: NavigationStarting, ContentLoading, NavigationCompleted and
+    // DOMContentLoaded (add, remove), ExecuteScript, PostWebMessageAsJson,
+    // PostWebMessageAsString, WebMessageReceived (add, remove).
+    BRINDOVA_WV2_SLOT(11);
+    BRINDOVA_WV2_SLOT(12);
+    BRINDOVA_WV2_SLOT(13);
+    BRINDOVA_WV2_SLOT(14);
+    BRINDOVA_WV2_SLOT(15);
+    BRINDOVA_WV2_SLOT(16);
+    BRINDOVA_WV2_SLOT(17);
+    BRINDOVA_WV2_SLOT(18);
+    BRINDOVA_WV2_SLOT(19);
+    BRINDOVA_WV2_SLOT(20);
+    BRINDOVA_WV2_SLOT(21);
+    BRINDOVA_WV2_SLOT(22);
+    BRINDOVA_WV2_SLOT(23);
+    // Frame3 itself.
+    virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2FramePermissionRequestedEventHandler* handler,
+                                                              EventToken* token) = 0;  // 24
 };
 
 // [SECTION] environment, controller, settings
@@ -258,7 +354,8 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
                                                               EventToken* token) = 0;  // 23
     BRINDOVA_WV2_SLOT(24);  // remove_PermissionRequested
-    BRINDOVA_WV2_SLOT(25);  // add_ProcessFailed
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                        EventToken* token) = 0;  // 25
     BRINDOVA_WV2_SLOT(26);  // remove_ProcessFailed
     virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;  // 27
@@ -301,8 +398,8 @@ struct ICoreWebView2 : IUnknown {
 };
 
 // ICoreWebView2_2 to _7 add 7, 5, 4, 2, 1 and 1 methods (slots 61 to 80).
-struct ICoreWebView2_8 : ICoreWebView2 {
-    static constexpr GUID iid{0xe9632730, 0x6e1e, 0x43ab, {0xb7, 0xb8, 0x7b, 0x2c, 0x9e, 0x62, 0xe0, 0x94}};
+struct ICoreWebView2_4 : ICoreWebView2 {
+    static constexpr GUID iid{0x20d02d59, 0x6df2, 0x42dc, {0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02}};
     // _2: WebResourceResponseReceived (add, remove), NavigateWithWebResourceRequest,
     // DOMContentLoaded (add, remove), get_CookieManager, get_Environment.
     BRINDOVA_WV2_SLOT(61);
@@ -319,11 +416,16 @@ struct ICoreWebView2_8 : ICoreWebView2 {
     BRINDOVA_WV2_SLOT(70);
     BRINDOVA_WV2_SLOT(71);
     BRINDOVA_WV2_SLOT(72);
-    // _4: FrameCreated (add, remove), DownloadStarting (add, remove).
-    BRINDOVA_WV2_SLOT(73);
+    // _4 itself: FrameCreated (add, remove), DownloadStarting (add, remove).
+    virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* handler,
+                                                       EventToken* token) = 0;  // 73
     BRINDOVA_WV2_SLOT(74);
     BRINDOVA_WV2_SLOT(75);
     BRINDOVA_WV2_SLOT(76);
+};
+
+struct ICoreWebView2_8 : ICoreWebView2_4 {
+    static constexpr GUID iid{0xe9632730, 0x6e1e, 0x43ab, {0xb7, 0xb8, 0x7b, 0x2c, 0x9e, 0x62, 0xe0, 0x94}};
     // _5: ClientCertificateRequested (add, remove). _6: OpenTaskManagerWindow.
     // _7: PrintToPdf.
     BRINDOVA_WV2_SLOT(77);

@@ -26,7 +26,14 @@ template <class E>
 constexpr bool is_32_bit_enum = std::is_enum_v<E> && sizeof(E) == 4 && std::is_signed_v<std::underlying_type_t<E>>;
 static_assert(is_32_bit_enum<MoveFocusReason> && MOVE_FOCUS_REASON_PROGRAMMATIC == 0);
 static_assert(is_32_bit_enum<PermissionKind> && PERMISSION_KIND_CLIPBOARD_READ == 6);
-static_assert(is_32_bit_enum<PermissionState> && PERMISSION_STATE_DEFAULT == 0 && PERMISSION_STATE_ALLOW == 1);
+static_assert(is_32_bit_enum<PermissionState> && PERMISSION_STATE_DEFAULT == 0 && PERMISSION_STATE_ALLOW == 1 &&
+              PERMISSION_STATE_DENY == 2);
+static_assert(is_32_bit_enum<ProcessFailedKind> && PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED == 0 &&
+              PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED == 1 && PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE == 2 &&
+              PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED == 3);
+static_assert(is_32_bit_enum<ProcessFailedReason> && PROCESS_FAILED_REASON_UNEXPECTED == 0 &&
+              PROCESS_FAILED_REASON_CRASHED == 3 && PROCESS_FAILED_REASON_OUT_OF_MEMORY == 5 &&
+              PROCESS_FAILED_REASON_PROFILE_DELETED == 6);
 static_assert(is_32_bit_enum<MemoryUsageTargetLevel> && MEMORY_USAGE_TARGET_LEVEL_NORMAL == 0 &&
               MEMORY_USAGE_TARGET_LEVEL_LOW == 1);
 
@@ -48,14 +55,22 @@ static_assert(are_bare_interfaces<
               ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NewWindowRequestedEventHandler,
               ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2Environment, ICoreWebView2Controller,
               ICoreWebView2Controller2, ICoreWebView2Settings, ICoreWebView2Settings4, ICoreWebView2Settings5,
-              ICoreWebView2Settings6, ICoreWebView2, ICoreWebView2_8, ICoreWebView2_19>);
+              ICoreWebView2Settings6, ICoreWebView2, ICoreWebView2_4, ICoreWebView2_8, ICoreWebView2_19,
+              ICoreWebView2PermissionRequestedEventArgs2, ICoreWebView2ProcessFailedEventArgs,
+              ICoreWebView2ProcessFailedEventArgs2, ICoreWebView2FrameCreatedEventArgs,
+              ICoreWebView2ProcessFailedEventHandler, ICoreWebView2FrameCreatedEventHandler,
+              ICoreWebView2FramePermissionRequestedEventHandler, ICoreWebView2Frame, ICoreWebView2Frame3>);
 
 // Newer versions extend the older interface in place.
 static_assert(std::is_base_of_v<ICoreWebView2Controller, ICoreWebView2Controller2>);
 static_assert(std::is_base_of_v<ICoreWebView2Settings, ICoreWebView2Settings4> &&
               std::is_base_of_v<ICoreWebView2Settings4, ICoreWebView2Settings5> &&
               std::is_base_of_v<ICoreWebView2Settings5, ICoreWebView2Settings6>);
-static_assert(std::is_base_of_v<ICoreWebView2, ICoreWebView2_8> && std::is_base_of_v<ICoreWebView2_8, ICoreWebView2_19>);
+static_assert(std::is_base_of_v<ICoreWebView2, ICoreWebView2_4> && std::is_base_of_v<ICoreWebView2_4, ICoreWebView2_8> &&
+              std::is_base_of_v<ICoreWebView2_8, ICoreWebView2_19>);
+static_assert(std::is_base_of_v<ICoreWebView2PermissionRequestedEventArgs, ICoreWebView2PermissionRequestedEventArgs2> &&
+              std::is_base_of_v<ICoreWebView2ProcessFailedEventArgs, ICoreWebView2ProcessFailedEventArgs2> &&
+              std::is_base_of_v<ICoreWebView2Frame, ICoreWebView2Frame3>);
 
 // Interface identifiers are distinct (a copied line would ask for the wrong
 // interface and get E_NOINTERFACE, or worse, another one).
@@ -82,8 +97,15 @@ constexpr GUID INTERFACE_IDS[] = {
     ICoreWebView2Settings4::iid,
     ICoreWebView2Settings5::iid,
     ICoreWebView2Settings6::iid,
+    ICoreWebView2_4::iid,
     ICoreWebView2_8::iid,
     ICoreWebView2_19::iid,
+    ICoreWebView2PermissionRequestedEventArgs2::iid,
+    ICoreWebView2ProcessFailedEventArgs2::iid,
+    ICoreWebView2ProcessFailedEventHandler::iid,
+    ICoreWebView2FrameCreatedEventHandler::iid,
+    ICoreWebView2FramePermissionRequestedEventHandler::iid,
+    ICoreWebView2Frame3::iid,
 };
 constexpr bool all_distinct() {
     constexpr std::size_t count = sizeof(INTERFACE_IDS) / sizeof(INTERFACE_IDS[0]);
