@@ -22,8 +22,9 @@ public:
     virtual Result<std::unique_ptr<Surface>> create_surface(std::shared_ptr<Window> window) = 0;
     virtual Result<std::unique_ptr<BrowserContext>> create_browser_context(
         const std::filesystem::path& profile_dir) = 0;
-    // Blocks until the browser exists; the thread's events keep being
-    // dispatched meanwhile.
+    // The browser may still be starting when this returns (its calls are
+    // applied once it runs); a start that fails later shows in
+    // Browser::start_failure().
     virtual Result<std::unique_ptr<Browser>> create_browser(BrowserContext& context, Window& parent,
                                                             BrowserSetup setup) = 0;
 };

@@ -170,13 +170,6 @@ bool dispatch_waiting_messages(int limit) {
     return any;
 }
 
-void pump_messages_until(const std::function<bool()>& done) {
-    while (!done()) {
-        if (dispatch_waiting_messages(MAX_MESSAGES_PER_TURN)) continue;
-        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    }
-}
-
 Result<std::unique_ptr<EventLoop>> create_win32_event_loop() {
     // Physical pixels everywhere; scale changes arrive as WM_DPICHANGED.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);

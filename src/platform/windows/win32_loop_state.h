@@ -9,7 +9,8 @@ namespace brindova::platform::win32 {
 
 // What window procedures leave for the loop to deliver. They never call the
 // shell themselves: messages are also dispatched while the shell waits inside
-// one of its own calls (a browser being created pumps the thread's messages).
+// one of its own calls (the system's modal loops while a window is moved or
+// sized, a COM call that waits for another apartment).
 struct LoopState {
     QueuedWindowEvents queued;
     ControlFlow control_flow = WaitForEvent{};
@@ -30,8 +31,5 @@ struct LoopState {
 // Translates and dispatches the thread's waiting messages, at most `limit`;
 // false when none was waiting.
 bool dispatch_waiting_messages(int limit);
-
-// Dispatches the thread's messages, sleeping between them, until `done`.
-void pump_messages_until(const std::function<bool()>& done);
 
 }  // namespace brindova::platform::win32
