@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""brindova.exe under Wine beside the project's stand-in WebView2Loader.dll
+(CTest runs it under xvfb-run -a):
+
+- a runtime that takes the request and never answers: the grid is drawn, no
+  slot reports a failure, and a close request ends the program with status 0
+  and config.json written;
+- a runtime that answers: each slot's page is navigated and loads, a page
+  message with its source reaches the shell (a shortcut maximises a slot),
+  the top document may read the clipboard while its iframe, or another
+  origin, may not.
+
+    brindova_stand_in_runtime.py --exe brindova.exe --loader WebView2Loader.dll --prefix <WINEPREFIX>
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "windows_smoke"))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from brindova_e2e import Display, Failure, wait_for  # noqa: E402
+from brindova_wine_smoke import (SLOT_URL, WINDOW_LIMIT, check_grid, failure_lines,  # noqa: E402
+                                 roaming_app_data, write_config)
+
+SLOTS = ["slot-1", "slot-2", "slot-3", "slot-4"]
+SLOT_ORIGIN = "http://127.0.0.1:9"
+
+
+class Run:
+    """One start of the program in a folder of its own, beside the stand-in."""
+
+    def __init__(self, args, root, display, creation):
+        self.display = display
+        self.folder = os.path.join(root, creation.replace(":", "-"))
+        self.control = os.path.join(self.folder, "control")
+        os.makedirs(self.control)
+        self.exe = os.path.join(self.folder, "brindova.exe")
+        shutil.copy(args.exe, self.exe)
+        shutil.copy(args.loader, os.path.join(self.folder, "WebView2Loader.dll"))
+        self.log_path = os.path.join(self.control, "runtime.log")
+        self.commands_path = os.path.join(self.control, "commands.txt")
+        self.stderr_path = os.path.join(self.folder, "stderr.txt")
+        self.environment = dict(os.environ, WINEPREFIX=args.prefix, WINEDEBUG="-all",
+                                WINEDLLOVERRIDES="mscoree,mshtml=", BRINDOVA_STAND_IN_CREATION=creation,
+                                BRINDOVA_STAND_IN_DIR="Z:" + self.control.replace("/", "\\"))
+        roaming = roaming_app_data(args.prefix)
+        program_folder = os.path.join(roaming, "brindova")
+        for folder in (program_folder, os.path.join(os.path.dirname(roaming), "Local", "brindova")):
+            shutil.rmtree(folder, ignore_errors=True)
+        self.config_path = os.path.join(program_folder, "Brindova", "config", "config.json")
+        write_config(self.config_path)
+        self.written_before = os.stat(self.config_path).st_mtime_ns
+        with open(self.stderr_path, "wb") as stderr:
+            self.program = subprocess.Popen(["wine", self.exe], env=self.environment, cwd=self.folder,
+                                            stdout=subprocess.DEVNULL, stderr=stderr)
+        self.window = wait_for("the main window", display.window, WINDOW_LIMIT, 0.5)
+
+    def log(self):
+        if not os.path.exists(self.log_path):
+            return []
+        with open(self.log_path, encoding="utf-8", errors="replace") as text:
+            return text.read().splitlines()
+
+    def wait_for_log(self, what, lines, timeout=60):
+        wait_for(what, lambda: all(line in self.log() for line in lines), timeout, 0.25)
+
+    def command(self, line):
+        with open(self.commands_path, "a", encoding="utf-8") as out:
+            out.write(line + "\n")
+
+    def failures(self):
+        return failure_lines(self.stderr_path)
+
+    def close(self):
+        self.display.send_close_request(self.window)
+        try:
+            status = self.program.wait(60)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end after the close request")
+        if status != 0:
+            raise Failure(f"the program ended with status {status}")
+        if os.stat(self.config_path).st_mtime_ns == self.written_before:
+            raise Failure("closing did not write config.json")
+
+    def stop(self):
+        if self.program.poll() is None:
+            self.program.kill()
+            self.program.wait(30)
+
+
+def runtime_never_answers(args, root, display):
+    run = Run(args, root, display, "silent")
+    try:
+        run.wait_for_log("each slot's environment request", [f"environment {s} silent" for s in SLOTS])
+        # The shell keeps drawing and answering meanwhile.
+        check_grid(display.screenshot("silent-grid"), display.geometry(run.window))
+        if run.failures():
+            raise Failure(f"a slot reported a failure while the runtime was still busy: {run.failures()}")
+        run.close()
+    finally:
+        run.stop()
+
+
+def runtime_answers(args, root, display):
+    run = Run(args, root, display, "complete")
+    try:
+        run.wait_for_log("each slot's page to load",
+                         [f"loaded {s} {SLOT_URL.format(i)}" for i, s in enumerate(SLOTS, 1)])
+        # Settings given while the runtime was still making the browser are
+        # applied once it exists.
+        run.wait_for_log("the slots' mute setting", [f"muted {s} yes" for s in SLOTS])
+        if run.failures():
+            raise Failure(f"a slot reported a failure: {run.failures()}")
+
+        # The top document may read the clipboard; its iframe may not, even
+        # on the same origin, and neither may another origin.
+        cases = [("top", SLOT_ORIGIN, "allow"), ("frame", SLOT_ORIGIN, "deny"),
+                 ("top", "https://ads.example", "deny"), ("frame", "https://ads.example", "deny"),
+                 ("top", "http://127.0.0.1:8", "deny")]
+        for where, origin, _ in cases:
+            run.command(f"permission slot-1 {where} {origin}")
+        run.wait_for_log("the clipboard answers",
+                         [f"permission slot-1 {where} {origin} {answer}" for where, origin, answer in cases])
+
+        # A page message reaches the shell: slot 2's shortcut maximises it
+        # and the other slots are hidden.
+        run.command(f"message slot-2 {SLOT_URL.format(2)} shortcut:2")
+        run.wait_for_log("the other slots to be hidden", ["visible slot-1 no", "visible slot-3 no",
+                                                          "visible slot-4 no"])
+        run.close()
+    finally:
+        run.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--loader", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the screenshots and the program's output")
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        print("needs an X display: run under xvfb-run -a", file=sys.stderr)
+        return 1
+    args.exe = os.path.abspath(args.exe)
+    args.loader = os.path.abspath(args.loader)
+    args.prefix = os.path.abspath(args.prefix)
+
+    root = tempfile.mkdtemp(prefix="brindova-stand-in-")
+    display = Display(root)
+    ok = True
+    for scenario in (runtime_never_answers, runtime_answers):
+        started = time.monotonic()
+        try:
+            scenario(args, root, display)
+            print(f"ok {scenario.__name__} ({time.monotonic() - started:.1f} s)")
+        except Failure as failure:
+            ok = False
+            print(f"FAILED {scenario.__name__}: {failure}", file=sys.stderr)
+    if ok and not args.keep:
+        shutil.rmtree(root, ignore_errors=True)
+    else:
+        for dirpath, _, files in os.walk(root):
+            for name in files:
+                if name in ("stderr.txt", "runtime.log"):
+                    with open(os.path.join(dirpath, name), errors="replace") as text:
+                        print(f"--- {os.path.join(dirpath, name)} ---\n{text.read()}", file=sys.stderr)
+        print(f"artefacts kept in {root}", file=sys.stderr)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
