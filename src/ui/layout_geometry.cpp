@@ -122,15 +122,6 @@ double maximized_zoom(const SlotConfig& slot, bool auto_zoom, float content_widt
     return static_cast<double>(FIXED_MAXIMIZED_ZOOM);
 }
 
-double hidden_zoom(const SlotConfig& slot, bool auto_zoom, float content_width) {
-    if (slot.custom_grid_zoom) return custom_zoom(*slot.custom_grid_zoom);
-    if (auto_zoom) {
-        return limited(static_cast<double>(auto_zoom_of(0.5f * content_width)), AUTO_GRID_ZOOM_MIN,
-                       AUTO_GRID_ZOOM_MAX);
-    }
-    return FIXED_GRID_ZOOM;
-}
-
 SlotLayouts grid_layouts(const GridGeometry& geometry, const AppConfig& config) {
     SlotLayouts layouts;
     for (std::size_t i = 0; i < layouts.size(); ++i) {
@@ -155,7 +146,9 @@ SlotLayouts maximized_layouts(const MaximizedGeometry& geometry, const AppConfig
         if (i == maximized_slot && slot.active) {
             layouts[i] = {geometry.content, maximized_zoom(slot, config.auto_zoom, width), true};
         } else {
-            layouts[i] = {geometry.content, hidden_zoom(slot, config.auto_zoom, width), false};
+            // A hidden slot keeps the zoom it would have in a grid cell of
+            // half the maximised width.
+            layouts[i] = {geometry.content, open_grid_zoom(slot, config.auto_zoom, 0.5f * width), false};
         }
     }
     return layouts;

@@ -56,10 +56,9 @@ MaximizedGeometry maximized_geometry(float width, float height, bool lock_aspect
                                      bool editor_open, bool question_pending);
 
 // Zoom factors. `content_width` is the width of the slot's rectangle after
-// any 16:9 fit; in the maximised view the maximised content width for all.
+// any 16:9 fit.
 double open_grid_zoom(const SlotConfig& slot, bool auto_zoom, float content_width);
 double maximized_zoom(const SlotConfig& slot, bool auto_zoom, float content_width);
-double hidden_zoom(const SlotConfig& slot, bool auto_zoom, float content_width);
 
 // The four layouts of the grid and of the maximised view.
 SlotLayouts grid_layouts(const GridGeometry& geometry, const AppConfig& config);
