@@ -52,11 +52,4 @@ void ReleaseChooser::consider(const GiteaRelease& release) {
     }
 }
 
-std::optional<ReleaseInfo> choose_release(const std::vector<GiteaRelease>& releases,
-                                          std::string_view asset_suffix) {
-    ReleaseChooser chooser(asset_suffix);
-    for (const GiteaRelease& release : releases) chooser.consider(release);
-    return chooser.best();
-}
-
 }  // namespace brindova::updater

@@ -57,8 +57,4 @@ private:
     std::optional<Version> best_version_;
 };
 
-// The choice among all of `releases`, in their order.
-std::optional<ReleaseInfo> choose_release(const std::vector<GiteaRelease>& releases,
-                                          std::string_view asset_suffix);
-
 }  // namespace brindova::updater
