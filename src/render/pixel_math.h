@@ -36,7 +36,7 @@ constexpr std::uint32_t blend_over(std::uint32_t dst, std::uint32_t src) {
 }
 
 // The source's colour channels premultiplied once for a run of pixels that all
-// receive the same colour: blend_over(dst, src) == blend_premultiplied(dst, pre).
+// receive the same colour; blending with them gives what blend_over gives.
 struct PremultipliedSource {
     std::uint32_t rb = 0;  // red and blue times alpha, plus rounding
     std::uint32_t g = 0;
@@ -46,14 +46,6 @@ struct PremultipliedSource {
 constexpr PremultipliedSource premultiply(std::uint32_t src) {
     const std::uint32_t a = src >> 24;
     return {(src & 0x00FF00FFu) * a + 0x00800080u, ((src >> 8) & 0xFFu) * a + 0x80u, 255 - a};
-}
-
-constexpr std::uint32_t blend_premultiplied(std::uint32_t dst, PremultipliedSource s) {
-    std::uint32_t rb = (dst & 0x00FF00FFu) * s.inverse_alpha + s.rb;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    std::uint32_t g = ((dst >> 8) & 0xFFu) * s.inverse_alpha + s.g;
-    g = ((g + (g >> 8)) >> 8) & 0xFFu;
-    return 0xFF000000u | rb | (g << 8);
 }
 
 // Vertex colour times texel (both 0xAARRGGBB), channel by channel.

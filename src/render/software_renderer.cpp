@@ -289,10 +289,9 @@ void SoftwareRenderer::update_font_texture(ImFontAtlas& atlas) {
     font.texels.assign(count, 0);
     font.white = true;
     if (atlas.TexPixelsRGBA32 != nullptr) {
-        // ImGui's RGBA32 words are 0xAABBGGRR.
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t c = atlas.TexPixelsRGBA32[i];
-            font.texels[i] = (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
+            font.texels[i] = render::imgui_to_bgra(c);
             font.alpha[i] = static_cast<std::uint8_t>(c >> 24);
             font.white = font.white && (c & 0x00FFFFFFu) == 0x00FFFFFFu;
         }

@@ -19,8 +19,9 @@ std::uint32_t* row_at(const PixelTarget& target, std::int32_t x, std::int32_t y)
     return target.pixels + std::int64_t{y - target.origin_y} * target.stride + (x - target.origin_x);
 }
 
-// The same arithmetic as blend_premultiplied, channel by channel on bytes in
-// 16-bit lanes, which the compiler turns into vector code.
+// blend_over of one colour onto a run of pixels, with the colour's channels
+// premultiplied once: channel by channel on bytes in 16-bit lanes, which the
+// compiler turns into vector code.
 void blend_span(std::uint32_t* dst, std::int32_t count, PremultipliedSource src) {
     const std::uint16_t inverse = static_cast<std::uint16_t>(src.inverse_alpha);
     // Blue, green, red: colour times alpha plus rounding; alpha: 255 whatever
@@ -172,7 +173,6 @@ Span column_span(const Triangle& tri, std::int32_t x, std::int32_t lo, std::int3
 
 std::uint32_t channel(float v) { return static_cast<std::uint32_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
-// Attribute values at the first pixel of a span.
 // Value of attribute k at pixel (x, y).
 double attribute_at(const Triangle& tri, std::size_t k, std::int32_t x, std::int32_t y) {
     const double dy = static_cast<double>(y) + 0.5 - tri.oy;
@@ -180,6 +180,7 @@ double attribute_at(const Triangle& tri, std::size_t k, std::int32_t x, std::int
     return static_cast<double>(tri.base[k]) + static_cast<double>(tri.ddy[k]) * dy + static_cast<double>(tri.ddx[k]) * dx;
 }
 
+// Attribute values at the first pixel of a span.
 std::array<double, 6> span_start(const Triangle& tri, std::int32_t y, std::int32_t x) {
     std::array<double, 6> start{};
     for (std::size_t k = 0; k < 6; ++k) start[k] = attribute_at(tri, k, x, y);
