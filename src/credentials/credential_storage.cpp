@@ -39,8 +39,4 @@ void CredentialStorage::save(const std::vector<SavedCredential>& entries) {
     }
 }
 
-std::vector<SavedCredential> load_credentials() { return CredentialStorage().load(); }
-
-void save_credentials(const std::vector<SavedCredential>& entries) { CredentialStorage().save(entries); }
-
 }  // namespace brindova

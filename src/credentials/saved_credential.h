@@ -26,8 +26,6 @@ struct CredentialsStore {
 };
 
 std::filesystem::path credentials_path();
-std::vector<SavedCredential> load_credentials();
-void save_credentials(const std::vector<SavedCredential>& entries);
 std::string normalize_origin(std::string_view text);
 // The slot's entries whose password is open, in list order.
 std::vector<SavedCredential> credentials_for_slot(const std::vector<SavedCredential>& entries,

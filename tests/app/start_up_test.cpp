@@ -89,7 +89,7 @@ TEST_F(RunTest, StoredSettingsAndLoginsAreReadAtStart) {
     stored.slots[2].url = " \t ";
     stored.eco_mode = false;
     stored.save();
-    save_credentials({{1, "https://velmarch.com", "ana", "pw"}});
+    CredentialStorage().save({{1, "https://velmarch.com", "ana", "pw"}});
     bool checked = false;
     EXPECT_EQ(run({[&](fake::FakeEventLoop&, platform::EventLoopHandler& handler) {
                   const App& started = app_of(handler);

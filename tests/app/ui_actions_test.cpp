@@ -201,7 +201,7 @@ TEST_F(ShellTest, SaveCredentialReplacesTheFirstEntryOfSlotAndOrigin) {
                                 }));
     EXPECT_FALSE(app->webviews.slots[1].credentials_sent);
     ASSERT_TRUE(credentials_file_exists());
-    EXPECT_EQ(load_credentials(), app->credentials);
+    EXPECT_EQ(CredentialStorage().load(), app->credentials);
 
     app->pending_credential = PendingCredential{"https://new.example", "u", "p", 3};
     (void)app->apply_ui_actions({action(UiActionKind::SaveCredential)});

@@ -10,6 +10,7 @@
 #include "config/isolated_folders.h"
 #include "credentials/credentials_file.h"
 #include "credentials/credential_printing.h"
+#include "credentials/credential_storage.h"
 #include "credentials/saved_credential.h"
 
 namespace brindova {
@@ -190,10 +191,10 @@ TEST(CredentialsStoreFile, PasswordsNeverInPlainText) {
         {2, "https://velmarch.com", "bob", "s\xC3\xA9nha \"quoted\" \\ \n"},
         {7, "http://localhost:8080", "", "xylophone-42"},
     };
-    EXPECT_EQ(load_credentials(), std::vector<SavedCredential>{});
+    EXPECT_EQ(CredentialStorage().load(), std::vector<SavedCredential>{});
     EXPECT_FALSE(std::filesystem::exists(folders.data_home));
 
-    save_credentials(entries);
+    CredentialStorage().save(entries);
     const std::filesystem::path path = folders.program_data_dir() / "credentials.json";
     ASSERT_EQ(credentials_path(), path);
     const std::string text = read_file(path);
@@ -212,7 +213,7 @@ TEST(CredentialsStoreFile, PasswordsNeverInPlainText) {
 #endif
     EXPECT_FALSE(std::filesystem::exists(folders.config_home));
 
-    EXPECT_EQ(load_credentials(), entries);
+    EXPECT_EQ(CredentialStorage().load(), entries);
 }
 
 TEST(CredentialsStoreFile, OldPlainFileIsReadThenProtected) {
@@ -220,7 +221,7 @@ TEST(CredentialsStoreFile, OldPlainFileIsReadThenProtected) {
     const std::filesystem::path path = folders.program_data_dir() / "credentials.json";
     write_file(path, R"({"entries": [{"slot_id": 1, "origin": "HTTPS://Velmarch.com/", "username": "u", "password": "hunter2"}]})");
 
-    const std::vector<SavedCredential> loaded = load_credentials();
+    const std::vector<SavedCredential> loaded = CredentialStorage().load();
     ASSERT_EQ(loaded, (std::vector<SavedCredential>{{1, "https://velmarch.com", "u", "hunter2"}}));
     // Reading plain passwords needs no key, so none is made.
     std::size_t files = 0;
@@ -230,9 +231,9 @@ TEST(CredentialsStoreFile, OldPlainFileIsReadThenProtected) {
     }
     EXPECT_EQ(files, 1u);
 
-    save_credentials(loaded);
+    CredentialStorage().save(loaded);
     EXPECT_EQ(read_file(path).find("hunter2"), std::string::npos);
-    EXPECT_EQ(load_credentials(), loaded);
+    EXPECT_EQ(CredentialStorage().load(), loaded);
 }
 
 // The logins of a file that no longer reads are not lost to the next save:
@@ -247,11 +248,11 @@ TEST(CredentialsStoreFile, UnreadableFileIsCopiedBeforeTheNextSaveReplacesIt) {
 #endif
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(load_credentials(), std::vector<SavedCredential>{});
+    EXPECT_EQ(CredentialStorage().load(), std::vector<SavedCredential>{});
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("uma cópia dele ficou em " + path.string() + ".unreadable"), std::string::npos) << said;
 
-    save_credentials({{2, "https://b", "v", "new-password"}});
+    CredentialStorage().save({{2, "https://b", "v", "new-password"}});
     const std::filesystem::path copy = path.string() + ".unreadable";
     EXPECT_EQ(read_file(copy), broken);
 #ifndef _WIN32
@@ -259,7 +260,7 @@ TEST(CredentialsStoreFile, UnreadableFileIsCopiedBeforeTheNextSaveReplacesIt) {
     ASSERT_EQ(::stat(copy.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 #endif
-    EXPECT_EQ(load_credentials(), (std::vector<SavedCredential>{{2, "https://b", "v", "new-password"}}));
+    EXPECT_EQ(CredentialStorage().load(), (std::vector<SavedCredential>{{2, "https://b", "v", "new-password"}}));
 }
 
 TEST(CredentialsStoreFile, SaveFailureSaysSoInOneLine) {
@@ -267,7 +268,7 @@ TEST(CredentialsStoreFile, SaveFailureSaysSoInOneLine) {
     std::filesystem::create_directories(folders.root);
     std::ofstream(folders.data_home) << "not a folder";
     ::testing::internal::CaptureStderr();
-    save_credentials({{1, "https://a", "u", "p"}});
+    CredentialStorage().save({{1, "https://a", "u", "p"}});
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("Falha ao salvar as senhas em " + credentials_path().string() + ": "), std::string::npos)
         << said;
