@@ -212,12 +212,6 @@ bool is_interrupted_load(const GError* error) {
            g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
 }
 
-bool wants_autoplay(const BrowserSetup& setup) {
-    return setup.autoplay_without_gesture ||
-           setup.additional_browser_arguments.find("--autoplay-policy=no-user-gesture-required") !=
-               std::string::npos;
-}
-
 Status WebKitBrowser::build(WebKitBrowserContext& context, const BrowserSetup& setup,
                             const WebEnginePolicy& policy) {
     if (auto valid = check_address(setup.start_url); !valid) return valid;
@@ -241,13 +235,13 @@ Status WebKitBrowser::build(WebKitBrowserContext& context, const BrowserSetup& s
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    webkit_settings_set_media_playback_requires_user_gesture(settings, wants_autoplay(setup) ? FALSE : TRUE);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, setup.autoplay_without_gesture ? FALSE : TRUE);
     keep_hidden_pages_timers(settings);
     if (policy.acceleration_off) {
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
     WebKitWebsitePolicies* website_policies = webkit_website_policies_new_with_policies(
-        "autoplay", wants_autoplay(setup) ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
+        "autoplay", setup.autoplay_without_gesture ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
         nullptr);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
