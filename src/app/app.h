@@ -11,13 +11,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "shell_types/app_event.h"
 #include "shell_types/app_state.h"
-#include "app/credential_key.h"
 #include "app/update_workers_seam.h"
 #include "common/slot_defaults.h"
 #include "config/app_config.h"
@@ -36,6 +36,17 @@
 #include "webview_manager/webview_manager.h"
 
 namespace brindova {
+
+// A login declined in this run: the slot's id and the question's origin, user
+// name and password, compared byte for byte.
+struct CredentialKey {
+    std::uint64_t slot_id = 0;
+    std::string origin;
+    std::string username;
+    std::string password;
+    auto operator<=>(const CredentialKey&) const = default;
+};
+using DeclinedCredentials = std::set<CredentialKey>;
 
 // The GUI pass calls this once per frame to build the interface; the program
 // uses ui_frame, tests script a frame's actions and layouts through it.

@@ -66,8 +66,7 @@ bool App::capture_credential(webview_event::CredentialCaptured captured) {
                    entry.password == captured.password;
         });
     if (already_saved) return false;
-    if (declined_credentials_contains(declined_credentials,
-                                      CredentialKey{slot_id, origin, user, captured.password})) {
+    if (declined_credentials.contains(CredentialKey{slot_id, origin, user, captured.password})) {
         return false;
     }
     // One question at a time: the latest login replaces the open question,

@@ -97,6 +97,12 @@ TEST_F(CaptureTest, CapturedLoginBecomesTheQuestionUnlessKnownOrDeclined) {
         {"declined", {"https://velmarch.com", "bia", "x", 1, GAME}, std::nullopt},
         {"declined key differs in password", {"https://velmarch.com", "bia", "y", 1, GAME},
          PendingCredential{"https://velmarch.com", "bia", "y", 1}},
+        {"declined key differs in user", {"https://velmarch.com", "bia2", "x", 1, GAME},
+         PendingCredential{"https://velmarch.com", "bia2", "x", 1}},
+        {"declined key differs in origin", {"https://a.example", "bia", "x", 1, "https://a.example/"},
+         PendingCredential{"https://a.example", "bia", "x", 1}},
+        {"declined key differs in slot", {"https://velmarch.com", "bia", "x", 2, GAME},
+         PendingCredential{"https://velmarch.com", "bia", "x", 2}},
         {"trimmed user, password kept",
          {"https://a.example:8443/x", "\u00A0caio ", " p w ", 3, "https://a.example:8443/entrar"},
          PendingCredential{"https://a.example:8443", "caio", " p w ", 3}},
@@ -176,8 +182,7 @@ TEST_F(CaptureTest, AFloodOfLoginsShowsOneQuestionThatOneClickDismisses) {
     EXPECT_FALSE(app->pending_credential.has_value());
     EXPECT_EQ(question_in(probe), nullptr);
     EXPECT_EQ(probe.find("Agora não"), nullptr);
-    EXPECT_TRUE(declined_credentials_contains(app->declined_credentials,
-                                              CredentialKey{1, "https://a.example", huge_name, "ultima"}));
+    EXPECT_TRUE(app->declined_credentials.contains(CredentialKey{1, "https://a.example", huge_name, "ultima"}));
 
     // The next login, from anywhere, is asked about again.
     app->webviews.event_sender.send(CredentialCaptured{"https://b.example", "bia", "nova", 1, "https://b.example/"});
