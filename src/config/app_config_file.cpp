@@ -91,7 +91,7 @@ Status save_app_config(const AppConfig& config, const std::filesystem::path& pat
 
 AppConfig AppConfig::load() {
     const std::filesystem::path path = config_path();
-    const std::optional<std::string> text = read_whole_file(path);
+    const std::optional<std::string> text = read_store_file(path);
     if (!text) return AppConfig::defaults();
     Result<AppConfig> read = read_app_config(*text);
     if (!read) keep_unreadable_copy(path, *text, read.error().message, platform::FileAccess::Default);

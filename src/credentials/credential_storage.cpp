@@ -16,7 +16,7 @@ CredentialStorage::CredentialStorage()
 
 std::vector<SavedCredential> CredentialStorage::load() {
     const std::filesystem::path path = credentials_path();
-    const std::optional<std::string> text = read_whole_file(path);
+    const std::optional<std::string> text = read_store_file(path);
     if (!text) return {};
     if (auto read = read_credentials(*text); !read) {
         keep_unreadable_copy(path, *text, read.error().message, platform::FileAccess::OwnerOnly);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 
+#include "common/text_file.h"
 #include "config/app_config.h"
 #include "config/app_config_file.h"
 #include "config/app_dirs.h"
@@ -273,6 +274,36 @@ TEST(AppConfigFile, UnreadableFileIsCopiedBeforeTheNextSaveReplacesIt) {
         EXPECT_NE(::testing::internal::GetCapturedStderr().find(".unreadable-2"), std::string::npos);
         EXPECT_EQ(read_file(path.string() + ".unreadable-2"), "[" + broken);
     }
+}
+
+// A file far larger than any settings (a gigabyte of spaces) is not read:
+// it is moved aside whole and the defaults are used, while a real file
+// padded up to the bound still loads.
+TEST(AppConfigFile, FileOverTheSizeBoundIsMovedAsideAndDefaultsUsed) {
+    testing::IsolatedFolders folders;
+    const std::filesystem::path path = config_path();
+    std::filesystem::create_directories(path.parent_path());
+    // Four long addresses fill a real file up to the bound.
+    const std::string long_url = "{\"url\": \"https://a.test/" + std::string(MOST_STORE_FILE_BYTES / 4 - 1000, 'a') + "\"}";
+    const std::string record = "{\"auto_zoom\": false, \"slots\": [" + long_url + ", " + long_url + ", " + long_url +
+                               ", " + long_url + "]}";
+    const std::string at_bound = record + std::string(MOST_STORE_FILE_BYTES - record.size(), '\n');
+    std::ofstream(path, std::ios::binary) << at_bound;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(AppConfig::load().auto_zoom);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    const std::string over_bound = at_bound + " ";
+    std::ofstream(path, std::ios::binary) << over_bound;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(AppConfig::load(), AppConfig::defaults());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("ele foi movido para " + path.string() + ".unreadable"), std::string::npos) << said;
+    EXPECT_TRUE(read_file(path.string() + ".unreadable") == over_bound);
+
+    AppConfig::defaults().save();
+    EXPECT_EQ(names_in(path.parent_path()), (std::vector<std::string>{"config.json", "config.json.unreadable"}));
+    EXPECT_TRUE(read_file(path.string() + ".unreadable") == over_bound);
 }
 
 TEST(AppConfigFile, NoCopyOfAMissingOrBlankFile) {

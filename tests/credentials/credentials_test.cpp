@@ -7,7 +7,9 @@
 #include <iterator>
 
 #include "common/json_writer.h"
+#include "common/text_file.h"
 #include "config/isolated_folders.h"
+#include "credentials/credential_storage.h"
 #include "credentials/credentials_file.h"
 #include "credentials/credential_printing.h"
 #include "credentials/credential_storage.h"
@@ -261,6 +263,30 @@ TEST(CredentialsStoreFile, UnreadableFileIsCopiedBeforeTheNextSaveReplacesIt) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 #endif
     EXPECT_EQ(CredentialStorage().load(), (std::vector<SavedCredential>{{2, "https://b", "v", "new-password"}}));
+}
+
+// An oversized file is moved aside unread, keeping its owner-only access.
+TEST(CredentialsStoreFile, FileOverTheSizeBoundIsMovedAsideUnread) {
+    testing::IsolatedFolders folders;
+    const std::filesystem::path path = folders.program_data_dir() / "credentials.json";
+    const std::string oversized = "{\"entries\": []}" + std::string(MOST_STORE_FILE_BYTES, ' ');
+    write_file(path, oversized);
+#ifndef _WIN32
+    ::chmod(path.c_str(), 0600);
+#endif
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(CredentialStorage().load(), std::vector<SavedCredential>{});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::filesystem::path aside = path.string() + ".unreadable";
+    EXPECT_NE(said.find("ele foi movido para " + aside.string()), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(read_file(aside) == oversized);
+#ifndef _WIN32
+    struct stat info {};
+    ASSERT_EQ(::stat(aside.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
 }
 
 TEST(CredentialsStoreFile, SaveFailureSaysSoInOneLine) {
