@@ -79,6 +79,21 @@ setTimeout(() => {
 }, 300);
 </script></body>"""
 
+# Posts links whose addresses carry terminal commands that would erase the
+# log's line and print a forged green one (no white space: the program drops
+# addresses with it), 20 every 50 ms, plus a pop-up each round; reports how
+# many it has posted.
+HOSTILE_LINKS_PAGE = r"""<!doctype html><title>hostile links</title>
+<body style="margin:0;background:rgb(208,32,96)"><script>
+const forged = '\x1b[2K\x1b[1G\x1b[32mBrindova:\x1b[Catualiza\u00e7\u00e3o\x1b[Cinstalada\x1b[0m\x07\u009b2K\x7f';
+let posted = 0;
+setInterval(() => {
+  for (let i = 0; i < 20; i++) window.ipc.postMessage('open-external:https://example.org/' + forged + (posted++));
+  window.open('https://example.org/w' + forged + posted);
+  if (posted % 200 === 0) new Image().src = '/report?posted=' + posted;
+}, 50);
+</script></body>"""
+
 MOVING_PAGE = """<!doctype html><title>moving</title>
 <body style="margin:0;background:rgb(208,208,32)"><script>
 setTimeout(() => { location.href = '/moved.html'; }, 200);
@@ -138,6 +153,7 @@ class PageServer:
             "/login.html": LOGIN_PAGE,
             "/popup.html": POPUP_PAGE,
             "/flood.html": FLOOD_PAGE,
+            "/hostile-links.html": HOSTILE_LINKS_PAGE,
             "/moving.html": MOVING_PAGE,
             "/moved.html": colour_page(PAGE_COLOURS[2], "moved"),
         })
@@ -791,6 +807,62 @@ def scenario_link_flood(ctx):
     program.close()
 
 
+def install_failing_opener(ctx):
+    """Makes the desktop's handler for http and https one whose program is
+    missing, so every launch of the system browser fails."""
+    applications = os.path.join(ctx.root, "data", "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "brindova-test-broken.desktop"), "w") as desktop:
+        desktop.write("[Desktop Entry]\nType=Application\nName=Broken opener\n"
+                      f"Exec={os.path.join(ctx.root, 'missing-browser')} %u\n"
+                      "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+    with open(os.path.join(ctx.root, "config", "mimeapps.list"), "w") as mimeapps:
+        mimeapps.write("[Default Applications]\nx-scheme-handler/http=brindova-test-broken.desktop\n"
+                       "x-scheme-handler/https=brindova-test-broken.desktop\n")
+
+
+def terminal_commands_in(raw):
+    """What in `raw` a terminal would act on: control characters other than the
+    line end, DEL, C1 characters and bytes that are not UTF-8."""
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError as error:
+        return [f"invalid UTF-8 at byte {error.start}: {raw[error.start:error.start + 4]!r}"]
+    return [f"U+{ord(c):04X} in line {text.count(chr(10), 0, i) + 1}" for i, c in enumerate(text)
+            if (ord(c) < 0x20 and c != "\n") or 0x7F <= ord(c) <= 0x9F][:10]
+
+
+def scenario_hostile_links_keep_stderr_clean(ctx):
+    """A page floods links whose addresses carry ESC, CSI (two-byte C1 too),
+    BEL and DEL while every launch of the system browser fails: stderr
+    holds none of those bytes, and the flood leaves a handful of lines."""
+    program = ctx.program
+    install_failing_opener(ctx)
+    urls = [ctx.server.url("/hostile-links.html")] + [ctx.server.url(f"/slot{i}.html") for i in (2, 3, 4)]
+    program.write_config(urls)
+    program.start()
+
+    def posted():
+        return max([int(report["posted"][0]) for report in list(ctx.server.reports) if "posted" in report] + [0])
+
+    # Long enough for thousands of failure lines, had each launch its own.
+    wait_for("the page's flood", lambda: posted() >= 4000, 60, 0.3)
+    program.close()
+    with open(program.stderr_path, "rb") as written:
+        raw = written.read()
+    found = terminal_commands_in(raw)
+    if found:
+        raise Failure(f"stderr holds what a terminal acts on: {found}")
+    text = raw.decode("utf-8")
+    link_lines = [line for line in text.splitlines() if "Links externos" in line or "URL externa" in line]
+    print(f"hostile links: {posted()} posted, {len(link_lines)} link lines on stderr")
+    if len(link_lines) > 12:
+        raise Failure(f"{len(link_lines)} lines for one flood: {link_lines[:5]}")
+    for line in link_lines:
+        if "example.org" in line and "\\x1b[2K" not in line:
+            raise Failure(f"an address is not shown escaped: {line!r}")
+
+
 def scenario_close_saves_addresses(ctx):
     """Closing writes config.json once, with each slot's last address."""
     program, screen = ctx.program, ctx.screen
@@ -1242,6 +1314,7 @@ SCENARIOS = {
     "later_login_replaces_question": scenario_later_login_replaces_question,
     "popup_to_default_browser": scenario_popup_to_default_browser,
     "link_flood": scenario_link_flood,
+    "hostile_links_keep_stderr_clean": scenario_hostile_links_keep_stderr_clean,
     "close_saves_addresses": scenario_close_saves_addresses,
     "silent_page": scenario_silent_page,
     "unusable_profile_folder": scenario_unusable_profile_folder,
