@@ -36,7 +36,9 @@ struct AppConfig {
     bool eco_mode = true;
     std::array<SlotConfig, SLOT_COUNT> slots;
 
-    static AppConfig defaults();  // `AppConfig::default` in the design; `default` is a C++ keyword
+    // The default record (four default slots, every switch on); not named
+    // `default`, which is a C++ keyword.
+    static AppConfig defaults();
     static AppConfig load();
     void save() const;
 
