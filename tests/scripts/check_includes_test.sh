@@ -43,8 +43,25 @@ expect_fail "$work/up" "interface includes the shell" "ui/frame.h:1 includes app
 make_tree "$work/sideways" 'ui/a.h=#include "ui/b.h"' 'webview_manager/w.h=#include "ui/ui_action.h"'
 expect_fail "$work/sideways" "slot browsers include the interface" "webview_manager/w.h:1 includes ui/"
 
-make_tree "$work/native" 'ui/a.cpp=#include <gtk/gtk.h>'
-expect_fail "$work/native" "platform header in a portable unit" "ui/a.cpp:1 includes a platform header"
+# Headers of one backend's libraries and of one system: refused in a portable
+# unit, taken in the native backends. Portable libraries stay allowed.
+native=(gtk/gtk.h webkit2/webkit2.h glib.h curl/curl.h zip.h fontconfig/fontconfig.h cairo.h
+        sodium.h libsecret/secret.h windows.h winhttp.h wincrypt.h dpapi.h objbase.h shlobj.h
+        unistd.h sys/stat.h fcntl.h spawn.h pwd.h)
+for header in "${native[@]}"; do
+  tree="$work/native-${header//\//_}"
+  make_tree "$tree" "ui/a.cpp=#include <$header>" "platform/linux/b.cpp=#include <$header>" \
+    "platform/windows/c.cpp=#include <$header>"
+  expect_fail "$tree" "<$header> in a portable unit" "ui/a.cpp:1 includes a platform header"
+  if grep -q "platform/linux\|platform/windows" "$work/out"; then
+    echo "FAIL: <$header> refused in a native backend:"; cat "$work/out"; exit 1
+  fi
+done
+make_tree "$work/portable" 'ui/a.cpp=#include <imgui.h>' 'common/b.cpp=#include <nlohmann/json.hpp>' \
+  'render/c.cpp=#include <zlib.h>' 'common/d.cpp=#include <string>'
+expect_pass "$work/portable" "portable libraries and the standard library"
+make_tree "$work/fake" 'platform/fake/a.cpp=#include <gtk/gtk.h>'
+expect_fail "$work/fake" "platform header in the fake backend" "platform/fake/a.cpp:1 includes a platform header"
 
 make_tree "$work/unknown" 'newunit/a.h=#include "common/result.h"'
 expect_fail "$work/unknown" "unit without a place" "unit 'newunit' has no place"
