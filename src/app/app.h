@@ -62,6 +62,8 @@ struct AppServices {
     // The interface's proportional font; without one the GUI's built-in font
     // serves.
     std::optional<std::filesystem::path> font_file;
+    // The time slot retries are scheduled by; none: the system's steady clock.
+    SteadyClock clock;
 
     // What the program runs with: the real updater, the system's
     // default-browser opener and the system font.
@@ -137,6 +139,7 @@ private:
     void end_loop(platform::ActiveEventLoop& loop);
     void fail(platform::ActiveEventLoop& loop, std::string message);
     bool any_shown_slot_needs_placing() const;
+    bool any_failure_text_changed() const;
 
     void drive_open_slot(std::size_t slot, const SlotLayout& layout);
     void push_saved_logins(std::size_t slot);
@@ -159,6 +162,9 @@ private:
     // The surface generation the renderer last painted; none for a surface
     // it has not painted yet.
     std::optional<std::uint64_t> painted_surface_generation_;
+    // The failure texts the last frame drew in the slots' areas; a slot
+    // whose text changed since needs a frame to show it.
+    std::array<std::optional<std::string>, SLOT_COUNT> failures_drawn_;
 };
 
 // Steps of the start-up after the loop exists: the stored settings and

@@ -148,17 +148,41 @@ bool App::any_shown_slot_needs_placing() const {
     return false;
 }
 
+bool App::any_failure_text_changed() const {
+    for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+        if (webviews.slots[slot].recovery.failure != failures_drawn_[slot]) return true;
+    }
+    return false;
+}
+
 void App::about_to_wait(platform::ActiveEventLoop& loop) {
     if (loop_ending_) return;
-    const bool repaint_wanted = drain_webview_events();
+    bool repaint_wanted = drain_webview_events();
+    for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+        if (config.slots[slot].active) (void)webviews.drop_webview_that_failed_to_start(slot, config.slots[slot]);
+    }
     // A minimised window draws no frame, so its slots cannot be placed until
     // it is restored, which places them all again; waking for them meanwhile
     // would only spin.
     const platform::PhysicalSize size = window ? window->inner_size() : platform::PhysicalSize{};
     const bool can_place = size.width != 0 && size.height != 0;
+    // A new reason why a slot is empty is drawn once; the same one again
+    // asks for nothing.
+    if (can_place && any_failure_text_changed()) repaint_wanted = true;
     if (repaint_wanted || (can_place && any_shown_slot_needs_placing())) {
         request_redraw();
         loop.set_control_flow(platform::WaitUntil{std::chrono::steady_clock::now() + FRAME_WAIT_BOUND});
+        return;
+    }
+    // A slot whose browser could not be made (or could not start) tries
+    // again when its pause is over: the loop sleeps until then, and only the
+    // attempt's own frame runs.
+    const std::optional<SteadyTime> retry = can_place ? webviews.next_creation_attempt(config) : std::nullopt;
+    if (retry && *retry <= webviews.clock()) {
+        request_redraw();
+        loop.set_control_flow(platform::WaitUntil{std::chrono::steady_clock::now() + FRAME_WAIT_BOUND});
+    } else if (retry) {
+        loop.set_control_flow(platform::WaitUntil{*retry});
     } else {
         loop.set_control_flow(platform::WaitForEvent{});
     }

@@ -55,7 +55,8 @@ void App::redraw() {
 
     SlotPageStates pages;
     for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
-        pages[i] = {webviews.slots[i].url, webviews.slots[i].loading};
+        pages[i] = {webviews.slots[i].url, webviews.slots[i].loading, webviews.slots[i].recovery.failure};
+        failures_drawn_[i] = pages[i].failure;
     }
     UiFrameInput input{view,           pending_credential, config, update_status, pages,
                        slots_with_saved_logins(config, credentials), logical_width, logical_height};

@@ -28,12 +28,14 @@ void App::apply_slot_layout(std::size_t slot, const SlotLayout& layout) {
     const SlotConfig& settings = config.slots[slot];
     WebViewSlot& record = webviews.slots[slot];
     if (!settings.active) {
+        record.recovery.slot_closed();
         webviews.release_slot_webview(slot);
         return;
     }
     webviews.drop_webview_that_failed_to_start(slot, settings);
     if (!record.webview) {
-        // A failure was reported by the creation; the next frame tries again.
+        // After a failure the creation waits out its pause; the loop wakes
+        // for the attempt (about_to_wait), no frame is asked for meanwhile.
         if (window) {
             webviews.create_slot_webview(slot, *window, settings, layout.rect, layout.visible,
                                          layout.zoom);

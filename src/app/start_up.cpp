@@ -48,6 +48,7 @@ std::unique_ptr<App> build_app(platform::Backend& backend, platform::EventLoop& 
     std::vector<SavedCredential> credentials = storage.load();
     auto [sender, receiver] = make_webview_event_channel();
     WebViewManager manager{backend, config, std::move(sender), proxy, services.url_opener};
+    if (services.clock) manager.clock = services.clock;
     return std::make_unique<App>(backend, std::move(proxy), std::move(manager), std::move(receiver),
                                  std::move(config), std::move(credentials), std::move(storage),
                                  std::move(services));

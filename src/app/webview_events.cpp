@@ -45,6 +45,10 @@ bool App::apply_webview_event(WebViewEvent event) {
     if (auto* captured = std::get_if<webview_event::CredentialCaptured>(&event)) {
         return capture_credential(std::move(*captured));
     }
+    if (const auto* ended = std::get_if<webview_event::ProcessFailed>(&event)) {
+        if (ended->slot >= SLOT_COUNT) return false;
+        return webviews.recover_from_process_failure(*ended, config.slots[ended->slot]);
+    }
     // A document leaving or committing changes nothing on screen.
     webviews.apply_event(std::move(event));
     return false;

@@ -4,6 +4,8 @@
 #include <string>
 #include <variant>
 
+#include "platform/browser.h"
+
 namespace brindova {
 
 namespace webview_event {
@@ -43,12 +45,20 @@ struct Committed {
     std::size_t slot = 0;
     bool operator==(const Committed&) const = default;
 };
+// A process of the slot's running browser ended, with the engine's reason.
+struct ProcessFailed {
+    std::size_t slot = 0;
+    platform::ProcessFailureKind kind = platform::ProcessFailureKind::PageProcess;
+    std::string reason;
+    bool operator==(const ProcessFailed&) const = default;
+};
 }  // namespace webview_event
 
 // What a slot's callbacks report. A plain value: copying it is the deep copy
 // that the channel and the proxy each get.
 using WebViewEvent = std::variant<webview_event::UrlChanged, webview_event::Loading,
                                   webview_event::Shortcut, webview_event::CredentialCaptured,
-                                  webview_event::Leaving, webview_event::Committed>;
+                                  webview_event::Leaving, webview_event::Committed,
+                                  webview_event::ProcessFailed>;
 
 }  // namespace brindova

@@ -17,6 +17,9 @@ namespace brindova {
 struct SlotPageState {
     std::string url;
     bool loading = false;
+    // Why the open slot has no working browser, drawn where its page would
+    // be; none while it has one.
+    std::optional<std::string> failure;
 };
 using SlotPageStates = std::array<SlotPageState, SLOT_COUNT>;
 

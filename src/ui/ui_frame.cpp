@@ -43,6 +43,9 @@ void draw_grid(ui::UiRun& run) {
         ui::outline_rect_inside(cell.cell, ui::slot_color_of(run, i), CELL_FRAME_WIDTH, CELL_CORNER_RADIUS);
         ui::fill_rect(cell.header, CELL_HEADER_FILL);
         ui::ui_slot_header_layout(run, cell.header, i);
+        if (input.config.slots[i].active && input.slots[i].failure) {
+            ui::ui_slot_failure(run, run.layouts[i].rect, *input.slots[i].failure);
+        }
         if (cell.editor) ui::ui_slot_editor_panel(run, *cell.editor, i);
         if (!input.config.slots[i].active) ui::ui_closed_slot_layout(run, cell.content, i);
     }
@@ -62,6 +65,9 @@ void draw_maximized(ui::UiRun& run, std::size_t slot) {
     ui::outline_rect_inside(geometry.border, ui::slot_color_of(run, slot), MAXIMIZED_BORDER_WIDTH, 0.0f);
     ui::fill_rect(geometry.bar, MAXIMIZED_BAR_FILL);
     run.layouts = maximized_layouts(geometry, input.config, slot);
+    if (input.config.slots[slot].active && input.slots[slot].failure) {
+        ui::ui_slot_failure(run, run.layouts[slot].rect, *input.slots[slot].failure);
+    }
     ui::ui_maximized_bar_layout(run, geometry.bar, slot, run.layouts[slot].zoom);
     if (geometry.editor) ui::ui_slot_editor_panel(run, *geometry.editor, slot);
     if (geometry.prompt_bar) ui::ui_credential_prompt_bar(run, *geometry.prompt_bar, *input.pending_credential);

@@ -27,6 +27,8 @@ void ui_slot_label(UiRun& run, Row& row, std::size_t slot, Color slot_color, flo
                    Color label_color);
 void ui_closed_slot_layout(UiRun& run, const LogicalRect& rect, std::size_t slot);
 void ui_closed_slot_button(UiRun& run, Row& row, std::size_t slot, Color slot_color);
+// Why the open slot has no page, wrapped and clipped to `area`.
+void ui_slot_failure(UiRun& run, const LogicalRect& area, const std::string& text);
 
 // The maximised view's bar.
 void ui_maximized_bar_layout(UiRun& run, const LogicalRect& rect, std::size_t slot, double zoom);

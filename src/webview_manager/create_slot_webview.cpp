@@ -32,18 +32,22 @@ std::filesystem::path make_slot_profile_dir(std::uint64_t slot_id) {
     return profile_dir;
 }
 
-void report_creation_failure(std::uint64_t slot_id, const Error& error) {
-    std::cerr << "Falha ao criar WebView da janela " << slot_id << ": " << printable_text(error.message) << '\n';
-}
-
 }  // namespace
 
-void WebViewManager::drop_webview_that_failed_to_start(std::size_t slot, const SlotConfig& settings) {
-    if (slot >= SLOT_COUNT || !slots[slot].webview) return;
+void WebViewManager::report_creation_failure(std::size_t slot, std::uint64_t slot_id, const std::string& reason) {
+    const std::string line = "Falha ao criar WebView da janela " + std::to_string(slot_id) + ": " + printable_text(reason);
+    // The same failure again has nothing new to say; the slot's area keeps
+    // showing it.
+    if (slots[slot].recovery.creation_failed(line, clock())) std::cerr << line << '\n';
+}
+
+bool WebViewManager::drop_webview_that_failed_to_start(std::size_t slot, const SlotConfig& settings) {
+    if (slot >= SLOT_COUNT || !slots[slot].webview) return false;
     std::optional<std::string> failure = slots[slot].webview->start_failure();
-    if (!failure) return;
-    report_creation_failure(settings.id, make_error(std::move(*failure)));
+    if (!failure) return false;
+    report_creation_failure(slot, settings.id, *failure);
     release_slot_webview(slot);
+    return true;
 }
 
 void WebViewManager::create_slot_webview(std::size_t slot, platform::Window& window,
@@ -51,13 +55,13 @@ void WebViewManager::create_slot_webview(std::size_t slot, platform::Window& win
                                          double zoom) {
     if (slot >= SLOT_COUNT) return;
     WebViewSlot& record = slots[slot];
-    if (record.webview) return;
+    if (record.webview || !record.recovery.attempt_due(clock())) return;
 
     const std::filesystem::path profile_dir = make_slot_profile_dir(settings.id);
 
     Result<std::unique_ptr<platform::BrowserContext>> context = backend.create_browser_context(profile_dir);
     if (!context) {
-        report_creation_failure(settings.id, context.error());
+        report_creation_failure(slot, settings.id, context.error().message);
         return;
     }
 
@@ -78,7 +82,7 @@ void WebViewManager::create_slot_webview(std::size_t slot, platform::Window& win
     if (!browser) {
         // The context goes with the failed attempt; the profile folder stays.
         context->reset();
-        report_creation_failure(settings.id, browser.error());
+        report_creation_failure(slot, settings.id, browser.error().message);
         return;
     }
 
@@ -98,6 +102,7 @@ void WebViewManager::create_slot_webview(std::size_t slot, platform::Window& win
     record.web_context.reset();
     record.webview = std::move(*browser);
     record.web_context = std::move(*context);
+    record.recovery.browser_made(clock());
 }
 
 }  // namespace brindova

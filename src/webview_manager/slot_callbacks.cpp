@@ -41,6 +41,10 @@ bool on_navigation_starting(std::string url, const SlotReporter& reporter) {
     return true;
 }
 
+void on_process_failed(platform::ProcessFailureKind kind, std::string reason, const SlotReporter& reporter) {
+    reporter.report(webview_event::ProcessFailed{reporter.slot, kind, std::move(reason)});
+}
+
 bool on_new_window_request(std::string_view url, const platform::UrlOpener& opener) {
     open_external_url(url, opener);
     return true;
@@ -60,6 +64,9 @@ platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,
     };
     callbacks.on_new_window_request = [opener](std::string url) {
         return on_new_window_request(url, opener);
+    };
+    callbacks.on_process_failed = [reporter](platform::ProcessFailureKind kind, std::string reason) {
+        on_process_failed(kind, std::move(reason), reporter);
     };
     return callbacks;
 }

@@ -36,6 +36,8 @@ void on_ipc_message(std::string_view text, std::string sender, const SlotReporte
 void on_page_load(platform::PageLoadKind kind, std::string url, const SlotReporter& reporter);
 // Every navigation may go on.
 bool on_navigation_starting(std::string url, const SlotReporter& reporter);
+// The shell recovers the slot: a reload or a browser made again.
+void on_process_failed(platform::ProcessFailureKind kind, std::string reason, const SlotReporter& reporter);
 // The link goes to the system browser; the answer "handled" means no window
 // opens.
 bool on_new_window_request(std::string_view url, const platform::UrlOpener& opener);

@@ -39,6 +39,8 @@ void WebViewManager::apply_event(WebViewEvent event) {
         WebViewSlot& record = slots[committed->slot];
         record.document_url = std::move(committed->url);
         record.leaving = false;
+        // A browser that shows a page has started.
+        record.recovery.page_shown();
     }
     // Shortcuts and captured logins are the shell's to act on.
 }

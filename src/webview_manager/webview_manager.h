@@ -4,7 +4,9 @@
 // for the whole run, on the main thread.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <optional>
 
 #include "shell_types/app_event.h"
 #include "config/app_config.h"
@@ -32,6 +34,8 @@ struct WebViewManager {
     AppEventProxy event_proxy;
     platform::Backend& backend;
     platform::UrlOpener url_opener;
+    // The time the retries of failed slots are scheduled by.
+    SteadyClock clock = [] { return std::chrono::steady_clock::now(); };
 
     // Stores what the event reports into its slot's record. A finished load
     // re-arms the performance and saved-login pushes for the new document.
@@ -49,15 +53,31 @@ struct WebViewManager {
     // once per call and kind of error; the browser stays in use.
     void note_call(std::size_t slot, BrowserCallName call, const Status& status);
     // A browser that failed to start after its creation is reported like a
-    // failed creation and released, so the slot is created again.
-    void drop_webview_that_failed_to_start(std::size_t slot, const SlotConfig& settings);
+    // failed creation and released, so the slot is created again once its
+    // pause is over. Returns whether it dropped one.
+    bool drop_webview_that_failed_to_start(std::size_t slot, const SlotConfig& settings);
+    // A process of the slot's browser ended: the page is reloaded (page
+    // process) or the browser released to be made again (browser process),
+    // with one line on the standard error stream; a slot that fails again
+    // soon after it came back waits a growing pause with its browser
+    // released. Returns whether a frame is wanted (to make the browser again
+    // or to show why the slot is empty).
+    bool recover_from_process_failure(const webview_event::ProcessFailed& failure, const SlotConfig& settings);
+    // The earliest instant at which an open slot without a browser may try
+    // again, if one waits.
+    std::optional<SteadyTime> next_creation_attempt(const AppConfig& config) const;
 
     // Gives the slot its browser, unless it has one: profile folder
     // data_dir/sessions/slot-{id}, the page script, the callbacks, then zoom,
     // mute and memory target. A failure is written to the standard error
-    // stream and leaves the record unchanged; the caller tries again later.
+    // stream (once per slot and message), shown in the slot's area and
+    // leaves the record without a browser; calls before the pause after it
+    // is over do nothing.
     void create_slot_webview(std::size_t slot, platform::Window& window, const SlotConfig& settings,
                              LogicalRect place, bool visible, double zoom);
+
+private:
+    void report_creation_failure(std::size_t slot, std::uint64_t slot_id, const std::string& reason);
 };
 
 }  // namespace brindova

@@ -7,6 +7,7 @@
 
 #include "platform/browser.h"
 #include "webview_manager/browser_call_log.h"
+#include "webview_manager/slot_recovery.h"
 #include "shell_types/slot_layout.h"
 
 namespace brindova {
@@ -43,6 +44,9 @@ struct WebViewSlot {
     // Kept when the browser is released: a browser made again that fails the
     // same way has nothing new to say.
     BrowserFailureLog failures_logged;
+    // Failed creations and ended processes: when to try again, and what the
+    // player is shown meanwhile.
+    SlotRecovery recovery;
 };
 
 }  // namespace brindova

@@ -77,6 +77,7 @@ protected:
             return result;
         };
         made.url_opener = url_opener.opener();
+        made.clock = [this] { return now; };
         made.update_workers.start_check = [this](AppEventProxy) { ++checks_started; };
         made.update_workers.start_install = [this](ReleaseInfo release, AppEventProxy) {
             installs_started.push_back(std::move(release));
@@ -155,6 +156,8 @@ protected:
     int frames_run = 0;
     std::array<bool, SLOT_COUNT> last_saved_login_flags{};
     int checks_started = 0;
+    // The shell's clock: it stands still until a test moves it.
+    SteadyTime now = std::chrono::steady_clock::now();
     std::vector<ReleaseInfo> installs_started;
 };
 

@@ -310,49 +310,6 @@ TEST_F(ShellTest, ReopenedSlotGetsANewBrowserAndBothScripts) {
     EXPECT_EQ(creds_scripts(second), std::vector<std::string>{creds(GAME, "[]")});
 }
 
-TEST_F(ShellTest, FailedCreationIsRetriedInEveryFrameWithoutAskingForOne) {
-    backend.fail_browser_creation("runtime ausente");
-    ::testing::internal::CaptureStderr();
-    start();
-    (void)window().take_redraw_request();
-    frame();
-    frame();
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3 * 4);
-    EXPECT_FALSE(window().redraw_pending());
-
-    // Closing a slot stops its attempts; the others go on.
-    app->config.slots[3].active = false;
-    ::testing::internal::CaptureStderr();
-    frame();
-    const std::string after_close = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(after_close.begin(), after_close.end(), '\n'), 3);
-    EXPECT_EQ(after_close.find("janela 4"), std::string::npos);
-
-    backend.fail_browser_creation(std::nullopt);
-    frame();
-    EXPECT_EQ(backend.live_browsers().size(), 3u);
-}
-
-TEST_F(ShellTest, BrowserThatFailsToStartIsReportedAndCreatedAgainInTheNextFrame) {
-    start();
-    settle();
-    fake::FakeBrowser& failed = browser(1);
-    failed.fail_start("o processo da página terminou");
-    ::testing::internal::CaptureStderr();
-    frame();
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(errors, "Falha ao criar WebView da janela 2: o processo da página terminou\n");
-    EXPECT_TRUE(failed.released());
-    ASSERT_TRUE(app->webviews.slots[1].webview) << "the same frame creates the slot again";
-    fake::FakeBrowser& again = browser(1);
-    EXPECT_NE(&failed, &again);
-    EXPECT_FALSE(window().redraw_pending()) << "a failure asks for no frame of its own";
-    frame();  // pushes to the new browser
-    EXPECT_EQ(perf_scripts(again), std::vector<std::string>{perf("grid_eco", true)});
-    for (std::size_t slot : {0u, 2u, 3u}) EXPECT_FALSE(browser(slot).released()) << slot;
-}
-
 TEST_F(ShellTest, FailingBrowserCallsAreNotRepeated) {
     start();
     backend.fail_browser_calls(BrowserCallKind::SetZoom, "refused");

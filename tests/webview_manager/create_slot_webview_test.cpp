@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -178,15 +179,19 @@ TEST_F(CreateSlotWebview, FailuresAfterCreationDoNotUndoItAndAreLogged) {
     EXPECT_EQ(manager.slots[0].muted_applied, true);
 }
 
-TEST_F(CreateSlotWebview, AFailedCreationIsReportedEveryTimeAndLeavesTheRecordAsItWas) {
+TEST_F(CreateSlotWebview, AFailedCreationIsReportedOnceWaitsItsPauseAndLeavesTheRecordAsItWas) {
+    SteadyTime now = std::chrono::steady_clock::now();
+    manager.clock = [&now] { return now; };
     backend.fail_browser_creation("WebView2 runtime not found");
     config.slots[1].id = 2;
 
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (const char* expected_line : {"Falha ao criar WebView da janela 2: WebView2 runtime not found\n", ""}) {
         ::testing::internal::CaptureStderr();
         create(1);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  "Falha ao criar WebView da janela 2: WebView2 runtime not found\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected_line);
+        // Before its pause is over, a call tries nothing.
+        create(1);
+        now += std::chrono::seconds(2);
     }
     const WebViewSlot& record = manager.slots[1];
     EXPECT_FALSE(record.webview);
@@ -195,6 +200,7 @@ TEST_F(CreateSlotWebview, AFailedCreationIsReportedEveryTimeAndLeavesTheRecordAs
     EXPECT_FALSE(record.applied_zoom);
     EXPECT_FALSE(record.visible.has_value());
     EXPECT_FALSE(record.muted_applied.has_value());
+    EXPECT_EQ(record.recovery.failure, "Falha ao criar WebView da janela 2: WebView2 runtime not found");
     // Each attempt's profile context was let go, and the folder stays.
     ASSERT_EQ(backend.contexts().size(), 2u);
     EXPECT_TRUE(backend.contexts()[0]->released());
@@ -202,6 +208,7 @@ TEST_F(CreateSlotWebview, AFailedCreationIsReportedEveryTimeAndLeavesTheRecordAs
     EXPECT_TRUE(std::filesystem::is_directory(home.profile_dir(2)));
 
     backend.fail_browser_creation(std::nullopt);
+    now += std::chrono::seconds(2);
     ::testing::internal::CaptureStderr();
     create(1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

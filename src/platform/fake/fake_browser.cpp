@@ -187,6 +187,11 @@ bool FakeBrowser::new_window_request(std::string url) {
     return setup_.callbacks.on_new_window_request(std::move(url));
 }
 
+void FakeBrowser::process_failed(ProcessFailureKind kind, std::string reason) {
+    if (released_ || !setup_.callbacks.on_process_failed) return;
+    setup_.callbacks.on_process_failed(kind, std::move(reason));
+}
+
 void FakeBrowser::set_call_observer(std::function<void(const BrowserCall&)> observer) {
     observer_ = std::move(observer);
 }

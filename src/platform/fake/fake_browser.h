@@ -161,6 +161,8 @@ public:
     void page_load(PageLoadKind kind, std::string url);
     bool navigation_starting(std::string url);
     bool new_window_request(std::string url);
+    // A process of the running browser ended (crash, out of memory, killed).
+    void process_failed(ProcessFailureKind kind, std::string reason);
 
     // Sees every call as it is recorded (the backend keeps its journal so).
     void set_call_observer(std::function<void(const BrowserCall&)> observer);
