@@ -943,10 +943,25 @@ def flatpak_info_guard():
     return check
 
 
+def process_cpu_seconds(pid):
+    """User and system CPU time the process has used so far."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def idle_cpu_share(pid, seconds):
+    """The share of one core the process used over `seconds` of wall time."""
+    start_cpu, start = process_cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return (process_cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
+
+
 def scenario_unusable_profile_folder(ctx):
-    """A slot whose profile folder is a file reports the failure line in the
-    frames that follow; the other slots and the interface keep working and
-    closing saves."""
+    """A slot whose profile folder is a file reports the failure line once,
+    shows it in its cell, and the program idles while the slot waits for its
+    next attempts; the other slots and the interface keep working and closing
+    saves."""
     program, screen, display = ctx.program, ctx.screen, ctx.display
     check_root = flatpak_info_guard()
     sessions = os.path.join(program.root, "data", "brindova", "sessions")
@@ -958,6 +973,24 @@ def scenario_unusable_profile_folder(ctx):
     program.start()
     screen.wait_for_shares("three pages in the grid, slot 2 without a browser",
                            lambda i, share: share == 0.0 if i == 1 else 0.08 < share < 0.35)
+
+    # The reason stands in slot 2's cell, below its header: light text on the
+    # dark panel, where the other cells show their pages.
+    x, y, w, h = screen.window_box()
+    cell = (x + w // 2 + 8, y + 28 + 24 + 8, w // 2 - 16, h // 2 - 28 - 24 - 16)
+    shot = screen.shot("slot-2-says-why")
+    light = sum(1 for py in range(cell[1], cell[1] + cell[3], 2) for px in range(cell[0], cell[0] + cell[2], 2)
+                if min(shot.pixel(px, py)) >= 0xC0)
+    if light < 40:
+        raise Failure(f"no failure text in slot 2's cell ({light} light pixels, {shot.path})")
+
+    # Several retry pauses go by: the program sleeps between its attempts.
+    time.sleep(4)
+    share = idle_cpu_share(program.process.pid, 6)
+    print(f"idle CPU with slot 2 failing: {share * 100:.2f} % of a core", file=sys.stderr)
+    if share > 0.03:
+        raise Failure(f"the program does not idle while slot 2 waits: {share * 100:.1f} % of a core")
+
     send_keys(display, program, "ctrl+3")
     screen.maximised(2)
     send_keys(display, program, "ctrl+g")
@@ -969,10 +1002,8 @@ def scenario_unusable_profile_folder(ctx):
         raise Failure("the program did not end with status 0")
     lines = program.stderr_text().splitlines()
     failures = [line for line in lines if line.startswith("Falha ao criar WebView")]
-    if not failures or any(not line.startswith(FAILURE_LINE.format(2)) for line in failures):
-        raise Failure(f"expected failure lines for slot 2 only, got {failures}")
-    if len(failures) < 2:
-        raise Failure(f"the later frames did not try again: {failures}")
+    if len(failures) != 1 or not failures[0].startswith(FAILURE_LINE.format(2)):
+        raise Failure(f"expected the failure line of slot 2 once, got {failures}")
     now = os.stat(program.config_path)
     if (now.st_mtime_ns, now.st_ino) == (written.st_mtime_ns, written.st_ino):
         raise Failure("closing did not save config.json")
@@ -980,6 +1011,97 @@ def scenario_unusable_profile_folder(ctx):
         if [slot["id"] for slot in json.load(saved)["slots"]] != [1, 2, 3, 4]:
             raise Failure("config.json lost a slot")
     check_root()
+
+
+def page_processes(pid):
+    """The program's page processes: slot index -> process id. Each sandbox
+    holds its slot's profile folder; without the sandbox the slots' processes
+    start in slot order."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except OSError:
+            continue
+    family, grew = {pid}, True
+    while grew:
+        grew = False
+        for child, parent in parents.items():
+            if parent in family and child not in family:
+                family.add(child)
+                grew = True
+    found, unplaced = {}, []
+    for candidate in sorted(family - {pid}):
+        try:
+            with open(f"/proc/{candidate}/comm") as comm:
+                if comm.read().strip() != "WebKitWebProces":
+                    continue
+            with open(f"/proc/{candidate}/mountinfo") as mounts:
+                text = mounts.read()
+        except OSError:
+            continue
+        slot = next((i for i in range(4) if f"sessions/slot-{i + 1} " in text), None)
+        if slot is None:
+            unplaced.append(candidate)
+        else:
+            found[slot] = candidate
+    if not found and len(unplaced) == 4:
+        found = dict(enumerate(unplaced))
+    return found
+
+
+def page_reports(server, name):
+    """Each report of page `name`: its document's own clock in milliseconds."""
+    return [int(r["t"][0]) for r in list(server.reports) if r.get("page") == [name]]
+
+
+def scenario_page_process_killed_comes_back(ctx):
+    """Killing the page process of slot 2 reloads its page within a few
+    seconds, with one line on the standard error stream; the other slots'
+    pages run on in the same documents."""
+    program, screen = ctx.program, ctx.screen
+    names = ["one", "two", "three", "four"]
+    for i, name in enumerate(names):
+        ctx.server.add_page(f"/count{i + 1}.html", counting_page(PAGE_COLOURS[i], name))
+    program.write_config([ctx.server.url(f"/count{i}.html") for i in range(1, 5)])
+    program.start()
+    screen.grid_shown()
+    wait_for("every page reporting", lambda: all(len(page_reports(ctx.server, n)) >= 2 for n in names))
+
+    processes = wait_for("the four page processes", lambda: (lambda p: p if len(p) == 4 else None)(
+        page_processes(program.process.pid)))
+    before = {name: page_reports(ctx.server, name)[-1] for name in names}
+    reported = len(page_reports(ctx.server, "two"))
+    os.kill(processes[1], signal.SIGKILL)
+    killed_at = time.monotonic()
+
+    def new_document():
+        # A new document has a clock of its own: its reports read less time.
+        return any(t < before["two"] for t in page_reports(ctx.server, "two")[reported:])
+
+    wait_for("slot 2's page back", new_document, timeout=15, interval=0.1)
+    back_after = time.monotonic() - killed_at
+    print(f"slot 2's page reported again {back_after:.2f} s after its process was killed", file=sys.stderr)
+    if back_after > 5:
+        raise Failure(f"slot 2's page came back only after {back_after:.1f} s")
+    screen.grid_shown()
+
+    time.sleep(2)
+    for name in ("one", "three", "four"):
+        after = [t for t in page_reports(ctx.server, name)]
+        resumed = after[after.index(before[name]):]
+        if len(resumed) < 4 or any(b <= a for a, b in zip(resumed, resumed[1:])):
+            raise Failure(f"page {name} did not run on in its own document: {resumed}")
+    if not program.running():
+        raise Failure("the program ended")
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+    ended = [line for line in program.stderr_text().splitlines() if "terminou" in line]
+    if len(ended) != 1 or not ended[0].startswith("O processo da página da janela 2 terminou ("):
+        raise Failure(f"expected one line for slot 2's page process, got {ended}")
 
 
 def scenario_stale_session_bus(ctx):
@@ -1318,6 +1440,7 @@ SCENARIOS = {
     "close_saves_addresses": scenario_close_saves_addresses,
     "silent_page": scenario_silent_page,
     "unusable_profile_folder": scenario_unusable_profile_folder,
+    "page_process_killed_comes_back": scenario_page_process_killed_comes_back,
     "stale_session_bus": scenario_stale_session_bus,
     "no_helper_outlives": scenario_no_helper_outlives,
     "minimised_draws_nothing": scenario_minimised_draws_nothing,

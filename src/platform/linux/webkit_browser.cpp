@@ -71,8 +71,7 @@ public:
         : window_(std::move(window)),
           callbacks_(std::move(setup.callbacks)),
           bounds_(setup.bounds),
-          visible_(setup.visible),
-          allow_clipboard_read_(setup.allow_clipboard_read) {}
+          visible_(setup.visible) {}
 
     ~WebKitBrowser() override {
         if (content_manager_ != nullptr) {
@@ -157,8 +156,7 @@ private:
     static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                   WebKitPolicyDecisionType type, gpointer self) noexcept;
     static GtkWidget* create_window(WebKitWebView*, WebKitNavigationAction* action, gpointer self) noexcept;
-    static gboolean permission_request(WebKitWebView*, WebKitPermissionRequest* request,
-                                       gpointer self) noexcept;
+    static gboolean permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) noexcept;
     static void script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                gpointer self) noexcept;
     static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -168,7 +166,6 @@ private:
     BrowserCallbacks callbacks_;
     LogicalBounds bounds_;
     bool visible_;
-    bool allow_clipboard_read_;
     bool committed_ = false;
     bool focus_on_commit_ = false;
     // The address whose error page is loading, until that page commits.
@@ -368,11 +365,14 @@ GtkWidget* WebKitBrowser::create_window(WebKitWebView*, WebKitNavigationAction* 
     return nullptr;
 }
 
-gboolean WebKitBrowser::permission_request(WebKitWebView*, WebKitPermissionRequest* request,
-                                           gpointer self) noexcept {
-    auto* browser = static_cast<WebKitBrowser*>(self);
-    if (browser->allow_clipboard_read_ && WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
-        webkit_permission_request_allow(request);
+// Reading the clipboard is for the slot's top-level document alone, but
+// WebKitGTK's request names neither the frame nor the origin that asks: an
+// ad frame's request looks like the game's. What cannot be attributed is
+// denied. WebKit asks only for content that another origin or program put on
+// the clipboard; pasting with the keyboard or the menu asks nothing.
+gboolean WebKitBrowser::permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) noexcept {
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+        webkit_permission_request_deny(request);
         return TRUE;
     }
     return FALSE;
@@ -394,24 +394,29 @@ void WebKitBrowser::script_message(WebKitUserContentManager*, WebKitJavascriptRe
     }
 }
 
+std::string termination_reason(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED: return "the page process crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "the page process ran out of memory";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "the page process was ended";
+    }
+    return "the page process ended";
+}
+
 // The page process starts after the view was created; ending before its
 // first page showed, it is a creation that failed, and the shell makes the
-// slot again. A later end leaves the page blank until it is reloaded.
+// slot again. A later end leaves the page blank until the shell reloads it.
 void WebKitBrowser::web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                            gpointer self) noexcept {
     try {
         auto* browser = static_cast<WebKitBrowser*>(self);
-        if (browser->committed_ || browser->start_failure_) return;
-        switch (reason) {
-            case WEBKIT_WEB_PROCESS_CRASHED:
-                browser->start_failure_ = "the page process crashed before it showed a page";
-                break;
-            case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-                browser->start_failure_ = "the page process ran out of memory before it showed a page";
-                break;
-            case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-                browser->start_failure_ = "the page process was ended before it showed a page";
-                break;
+        if (browser->start_failure_) return;
+        if (!browser->committed_) {
+            browser->start_failure_ = termination_reason(reason) + " before it showed a page";
+            return;
+        }
+        if (browser->callbacks_.on_process_failed) {
+            browser->callbacks_.on_process_failed(ProcessFailureKind::PageProcess, termination_reason(reason));
         }
     } catch (...) {
     }
