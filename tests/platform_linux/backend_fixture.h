@@ -80,6 +80,9 @@ protected:
                 new_windows_.push_back(std::move(requested));
                 return true;
             };
+            setup.callbacks.on_process_failed = [this](brindova::platform::ProcessFailureKind kind, std::string) {
+                process_failures_.push_back(kind);
+            };
             auto browser = backend_->create_browser(*context.value(), *window_, std::move(setup));
             ASSERT_TRUE(browser.ok()) << browser.error().message;
             contexts_.push_back(std::move(context).value());
@@ -124,4 +127,5 @@ protected:
     std::vector<std::pair<brindova::platform::PageLoadKind, std::string>> loads_;
     std::vector<std::string> navigations_;
     std::vector<std::string> new_windows_;
+    std::vector<brindova::platform::ProcessFailureKind> process_failures_;
 };

@@ -241,6 +241,58 @@ window.ipc.postMessage('shown');</script></body>)");
     ASSERT_EQ(browsers_.size(), 2u);
     EXPECT_NE(browsers_[0]->start_failure().value_or("").find("before it showed a page"), std::string::npos);
     EXPECT_FALSE(browsers_[1]->start_failure()) << "a page process ending later is no start failure";
+    EXPECT_EQ(process_failures_, std::vector<ProcessFailureKind>{ProcessFailureKind::PageProcess})
+        << "only the later end is reported, for a reload";
+}
+
+namespace {
+
+gboolean count_permission_request(GSignalInvocationHint*, guint, const GValue* values, gpointer counter) {
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(g_value_get_object(&values[1]))) ++*static_cast<int*>(counter);
+    return TRUE;
+}
+
+}  // namespace
+
+TEST_F(BrowserTest, ClipboardReadsWebKitCannotTellTheFrameOfAreDenied) {
+    // What another program copied: WebKit asks before a page may read it.
+    const std::string copied = "copied-elsewhere-4471";
+    const std::string on_click_read = "navigator.clipboard.readText().then(t => report('read:' + t), e => report('denied:' + e.name))";
+    server_.set_page("/clip-top.html", R"(<body style="margin:0;background:#43a047">
+<iframe src=")" + server_.url("/clip-frame.html", "localhost") +
+                                           R"(" style="position:fixed;left:0;top:0;width:200px;height:150px;border:0"></iframe>
+<div style="position:fixed;left:0;top:150px;width:200px;height:150px" onclick="report = m => window.ipc.postMessage('top-' + m); )" +
+                                           on_click_read + R"("></div>
+<script>addEventListener('message', e => window.ipc.postMessage(String(e.data)));</script></body>)");
+    server_.set_page("/clip-frame.html", R"(<body style="margin:0;background:#1e88e5;height:100vh" onclick="report = m => top.postMessage('frame-' + m, '*'); )" +
+                                             on_click_read + R"("></body>)");
+    int requests = 0;
+    // The view's signals exist once its class does.
+    gpointer view_class = g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
+    const guint signal = g_signal_lookup("permission-request", WEBKIT_TYPE_WEB_VIEW);
+    const gulong hook = g_signal_add_emission_hook(signal, 0, count_permission_request, &requests, nullptr);
+    create_browser(server_.url("/clip-top.html"), LogicalBounds{0, 0, 200, 300});
+    driver_.wait_for("page and frame shown", [this] {
+        return finished_loads() >= 1 && window_shows(100, 75, 0x1E88E5u) && window_shows(100, 225, 0x43A047u);
+    });
+    const auto click = [this](int x, int y) {
+        return run_command("xdotool mousemove " + std::to_string(origin_.first + x) + " " +
+                           std::to_string(origin_.second + y) + " click 1");
+    };
+    driver_.step("the frame of another origin reads", [&] {
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), copied.c_str(), -1);
+        ASSERT_TRUE(click(100, 75));
+    }, [this] { return has_message_starting("frame-"); });
+    driver_.step("the top document reads", [&] { ASSERT_TRUE(click(100, 225)); },
+                 [this] { return has_message_starting("top-"); });
+    run();
+    g_signal_remove_emission_hook(signal, hook);
+    g_type_class_unref(view_class);
+
+    EXPECT_TRUE(has_message("frame-denied:NotAllowedError"));
+    EXPECT_FALSE(has_message_starting("frame-read:"));
+    EXPECT_TRUE(has_message("top-denied:NotAllowedError"));
+    EXPECT_EQ(requests, 2) << "each read asked, and the request names neither frame nor origin";
 }
 
 TEST_F(BrowserTest, AMessageNamesItsSenderEvenWhileTheViewIsBoundForAnotherOrigin) {
