@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "updater/update_check.h"
 #include "updater/update_workers.h"
 
 namespace brindova {
@@ -43,13 +44,15 @@ AppEvent to_app_event(updater::UpdateInstallReport report) {
 
 }  // namespace
 
-UpdateWorkers UpdateWorkers::real() {
+UpdateWorkers UpdateWorkers::real() { return real(updater::CheckSetup{}); }
+
+UpdateWorkers UpdateWorkers::real(const updater::CheckSetup& check_setup) {
     UpdateWorkers workers;
     // A report that arrives after the loop ended has nobody left to tell.
-    workers.start_check = [](AppEventProxy proxy) {
-        updater::spawn_update_check([proxy](updater::UpdateCheckReport report) {
-            (void)proxy.send_event(to_app_event(std::move(report)));
-        });
+    workers.start_check = [check_setup](AppEventProxy proxy) {
+        updater::spawn_update_check(
+            [proxy](updater::UpdateCheckReport report) { (void)proxy.send_event(to_app_event(std::move(report))); },
+            check_setup);
     };
     workers.start_install = [](ReleaseInfo release, AppEventProxy proxy) {
         updater::spawn_update_install(std::move(release), [proxy](updater::UpdateInstallReport report) {

@@ -24,8 +24,8 @@ namespace {
 
 }  // namespace
 
-void update_check_thread(UpdateCheckReporter report) {
-    UpdateCheckReport outcome = check_for_update();
+void update_check_thread(UpdateCheckReporter report, const CheckSetup& setup) {
+    UpdateCheckReport outcome = check_for_update(setup);
     report(std::move(outcome));
 }
 
@@ -38,9 +38,9 @@ void update_install_thread(ReleaseInfo release, UpdateInstallReporter report) {
     }
 }
 
-void spawn_update_check(UpdateCheckReporter report) {
+void spawn_update_check(UpdateCheckReporter report, const CheckSetup& setup) {
     try {
-        std::thread(update_check_thread, std::move(report)).detach();
+        std::thread(update_check_thread, std::move(report), setup).detach();
     } catch (const std::exception& error) {
         fail_to_start("verificação de atualização", error);
     }

@@ -14,6 +14,8 @@
 
 namespace brindova::updater {
 
+struct CheckSetup;
+
 // Outcome of a release check.
 struct CheckAvailable {
     ReleaseInfo release;
@@ -41,10 +43,11 @@ using UpdateInstallReport = std::variant<InstallStarted, InstallFailed>;
 using UpdateCheckReporter = std::function<void(UpdateCheckReport)>;
 using UpdateInstallReporter = std::function<void(UpdateInstallReport)>;
 
-// Starts a detached release check and returns at once.
-void spawn_update_check(UpdateCheckReporter report);
+// Starts a detached release check of the feed that `setup` names and returns
+// at once. The worker owns its copies of the setup and the reporter.
+void spawn_update_check(UpdateCheckReporter report, const CheckSetup& setup);
 // The check worker's body: asks the release feed and reports once.
-void update_check_thread(UpdateCheckReporter report);
+void update_check_thread(UpdateCheckReporter report, const CheckSetup& setup);
 
 // Starts a detached install of `release` and returns at once.
 void spawn_update_install(ReleaseInfo release, UpdateInstallReporter report);
