@@ -23,8 +23,10 @@ json::Record<GiteaRelease> release_record() {
 }  // namespace
 
 Status read_release_feed(std::istream& input, const std::function<void(GiteaRelease&&)>& take) {
-    static const json::Record<GiteaRelease> record = release_record();
-    return json::read_each(input, record, take);
+    // Never destroyed: a check still reading when the program ends must not
+    // find its schema gone.
+    static const auto* const record = new json::Record<GiteaRelease>(release_record());
+    return json::read_each(input, *record, take);
 }
 
 }  // namespace brindova::updater

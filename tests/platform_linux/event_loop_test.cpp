@@ -28,6 +28,17 @@ TEST_F(EventLoopTest, ResumesOnceCoalescesRedrawsAndTakesWakesFromOtherThreads) 
     EXPECT_EQ(driver_.resumed_count, 1);
     EXPECT_EQ(driver_.events_of<RedrawRequested>().size(), 2u) << "three requests in a row give one redraw";
     EXPECT_FALSE(waker->wake()) << "a loop that ended must refuse wakes";
+    // What a worker still running after the program let go of its loop does.
+    window_.reset();
+    loop_.reset();
+    backend_.reset();
+    std::thread([waker] { EXPECT_FALSE(waker->wake()); }).join();
+}
+
+TEST_F(EventLoopTest, LoopLetGoOfBeforeItRanRefusesWakes) {
+    auto waker = loop_->waker();
+    loop_.reset();
+    EXPECT_FALSE(waker->wake());
 }
 
 // Records when about-to-wait runs, to see how long the loop slept.

@@ -57,4 +57,6 @@ std::string TestHttpsServer::received_user_agents() const {
     return read_file(dir_.path() / "user-agents");
 }
 
+bool TestHttpsServer::drip_flowing() const { return std::filesystem::exists(dir_.path() / "drip-flowing"); }
+
 }  // namespace brindova::updater::testing

@@ -22,7 +22,9 @@ Special paths:
   /endless?prefix=&fill=  the prefix, then the fill repeated until the client
                           goes (no length, the connection closes at the end)
   /gzip-endless?...       the same gzip-compressed, whatever the client offers
-  /drip                   "[" then one space every 50 ms, without end
+  /drip?fill=&ms=         "[" then the fill (default one space) every ms
+                          milliseconds (default 50), without end; the file
+                          "drip-flowing" appears once 20 fills have gone
   /zip-bomb?name=&mib=    a ZIP archive whose one entry inflates to mib MiB
                           of zeros from about a thousandth of that
 Every request's User-Agent is also appended to the file "user-agents".
@@ -174,16 +176,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
                 pass
         elif path == "/drip":
+            query = urllib.parse.parse_qs(url.query)
+            fill = query.get("fill", [" "])[0].encode()
+            pause = int(query.get("ms", ["50"])[0]) / 1000.0
             self.send_response(200)
             self.send_header("Connection", "close")
             self.end_headers()
             self.close_connection = True
+            sent = 0
             try:
                 self.wfile.write(b"[")
                 while True:
                     self.wfile.flush()
-                    time.sleep(0.05)
-                    self.wfile.write(b" ")
+                    time.sleep(pause)
+                    self.wfile.write(fill)
+                    sent += 1
+                    if sent == 20:
+                        open(os.path.join(folder, "drip-flowing"), "w").close()
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
                 pass
         elif path == "/zip-bomb":

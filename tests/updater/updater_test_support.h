@@ -89,6 +89,8 @@ public:
     std::filesystem::path other_ca() const { return dir_.path() / "other-ca.pem"; }
     // The User-Agent headers received so far, one a line.
     std::string received_user_agents() const;
+    // Whether a "/drip" answer has been flowing for a while.
+    bool drip_flowing() const;
     bool started() const { return port_ != 0; }
 
 private:

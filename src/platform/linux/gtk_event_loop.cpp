@@ -70,6 +70,10 @@ class GtkEventLoop final : public EventLoop {
 public:
     GtkEventLoop()
         : state_(std::make_shared<GtkLoopState>()), waker_(std::make_shared<GtkLoopWaker>()) {}
+    // Workers keep their proxies, and with them the waker, past the loop.
+    ~GtkEventLoop() override { waker_->mark_ended(); }
+    GtkEventLoop(const GtkEventLoop&) = delete;
+    GtkEventLoop& operator=(const GtkEventLoop&) = delete;
 
     std::shared_ptr<LoopWaker> waker() override { return waker_; }
 
