@@ -1,8 +1,6 @@
 #include "common/json_record_reader.h"
 
 #include <charconv>
-#include <cmath>
-#include <deque>
 #include <exception>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -10,360 +8,13 @@
 #include <string>
 #include <system_error>
 
+// nlohmann's SAX parser judges the syntax and hands over values one by one;
+// the handler below walks the record schema along them. The input beneath the
+// parser adds what the library does not give: line and column, the limits,
+// and numbers as written.
+
 namespace brindova::json::detail {
 namespace {
-
-// [SECTION] Input with line and column
-//
-// nlohmann's SAX callbacks carry no position, so the input is fed through an
-// iterator that counts what the lexer has consumed. Columns count bytes, as
-// most JSON tools do.
-
-class PositionTracker {
-public:
-    void consume(char c) {
-        previous_line_ = line_;
-        previous_column_ = column_;
-        last_ = c;
-        if (c == '\n') {
-            ++line_;
-            column_ = 0;
-        } else {
-            ++column_;
-        }
-    }
-
-    std::string describe() const { return describe(line_, column_); }
-    bool consumed_nul() const { return last_ == '\0' && column_ > 0; }
-
-    // The lexer reads one character past a number before it reports it; a
-    // number always ends in a digit, so anything else is that lookahead.
-    std::string describe_number_end() const {
-        if (last_ >= '0' && last_ <= '9') return describe();
-        return describe(previous_line_, previous_column_);
-    }
-
-private:
-    static std::string describe(std::size_t line, std::size_t column) {
-        return " at line " + std::to_string(line) + " column " + std::to_string(column);
-    }
-
-    std::size_t line_ = 1;
-    std::size_t column_ = 0;
-    std::size_t previous_line_ = 1;
-    std::size_t previous_column_ = 0;
-    char last_ = '\0';
-};
-
-// [SECTION] Size limits
-//
-// The library collects a whole string or number before it reports it, keeps
-// every character it read since the last one started (white space, brackets
-// and literals included) and counts no depth. So the limits are kept on the
-// characters it consumes: once one is passed the input ends there for the
-// library, which then fails inside the unfinished value, and the reader
-// reports the limit instead.
-
-// Characters in a row that are neither in a string nor in a number; JSON
-// written by anyone but an attacker has far fewer.
-constexpr std::size_t MAX_RUN_WITHOUT_VALUE = 1024 * 1024;
-
-bool is_number_character(char c) {
-    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-}
-
-// Whether JSON text read one character at a time stands inside a string, so
-// that what a string holds is never taken for a number, bracket or literal.
-struct JsonStringCursor {
-    bool in_string = false;
-    bool escaped = false;
-
-    // For a character read inside a string: follows escapes and ends the
-    // string at its closing quote, which it reports.
-    bool closes(char c) {
-        if (escaped) {
-            escaped = false;
-        } else if (c == '\\') {
-            escaped = true;
-        } else if (c == '"') {
-            in_string = false;
-            return true;
-        }
-        return false;
-    }
-};
-
-class SizeGuard {
-public:
-    void consume(char c) {
-        if (string_.in_string) {
-            if (string_.closes(c)) {
-                previous_ = c;
-                return;
-            }
-            if (++string_bytes_ > MAX_STRING_BYTES) {
-                exceeded_ = "a string is longer than " + std::to_string(MAX_STRING_BYTES) + " bytes";
-            }
-            return;
-        }
-        const bool after_letter = previous_ >= 'a' && previous_ <= 'z';
-        previous_ = c;
-        // An "e" after a letter belongs to a literal (true, false).
-        if (is_number_character(c) && !(c == 'e' && after_letter)) {
-            other_bytes_ = 0;
-            if (++number_bytes_ > MAX_STRING_BYTES) {
-                exceeded_ = "a number is longer than " + std::to_string(MAX_STRING_BYTES) + " bytes";
-            }
-            return;
-        }
-        number_bytes_ = 0;
-        if (c == '"') {
-            other_bytes_ = 0;
-            string_.in_string = true;
-            string_bytes_ = 0;
-            return;
-        }
-        if (++other_bytes_ > MAX_RUN_WITHOUT_VALUE) {
-            exceeded_ = "more than " + std::to_string(MAX_RUN_WITHOUT_VALUE) +
-                        " bytes of white space, brackets and literals in a row";
-        }
-        if (c == '[' || c == '{') {
-            if (++depth_ > MAX_NESTING_DEPTH) {
-                exceeded_ = "nested deeper than " + std::to_string(MAX_NESTING_DEPTH) + " levels";
-            }
-        } else if ((c == ']' || c == '}') && depth_ > 0) {
-            --depth_;
-        }
-    }
-
-    const std::optional<std::string>& exceeded() const { return exceeded_; }
-
-private:
-    JsonStringCursor string_;
-    char previous_ = '\0';
-    std::size_t string_bytes_ = 0;
-    std::size_t number_bytes_ = 0;
-    std::size_t other_bytes_ = 0;
-    std::size_t depth_ = 0;
-    std::optional<std::string> exceeded_;
-};
-
-class TextSource {
-public:
-    explicit TextSource(std::string_view text) : text_(text) {}
-    bool at_end() { return index_ >= text_.size() || guard_.exceeded(); }
-    char peek() { return text_[index_]; }
-    // The character `offset` places ahead, or nothing past the end or past
-    // what the size limits let through.
-    std::optional<char> peek_ahead(std::size_t offset) {
-        if (offset > MAX_STRING_BYTES || offset >= text_.size() - index_) return std::nullopt;
-        return text_[index_ + offset];
-    }
-    void advance() {
-        guard_.consume(text_[index_]);
-        tracker_.consume(text_[index_++]);
-    }
-    bool failed() const { return false; }
-    const PositionTracker& tracker() const { return tracker_; }
-    const SizeGuard& guard() const { return guard_; }
-
-private:
-    std::string_view text_;
-    std::size_t index_ = 0;
-    PositionTracker tracker_;
-    SizeGuard guard_;
-};
-
-// Reads the stream's buffer directly: the stream's own peek and get set up a
-// sentry for every character, which costs more than the whole lexer. A
-// buffer that throws ends the input and counts as a failed read, as the
-// stream would have recorded it.
-class StreamSource {
-public:
-    using Traits = std::istream::traits_type;
-
-    explicit StreamSource(std::istream& in) : in_(in), buffer_(in.good() ? in.rdbuf() : nullptr) {}
-    bool at_end() { return guard_.exceeded() || (ahead_.empty() && next() == Traits::eof()); }
-    char peek() { return ahead_.empty() ? Traits::to_char_type(next()) : ahead_.front(); }
-    std::optional<char> peek_ahead(std::size_t offset) {
-        if (offset > MAX_STRING_BYTES) return std::nullopt;
-        while (ahead_.size() <= offset) {
-            const auto c = take();
-            if (c == Traits::eof()) return std::nullopt;
-            ahead_.push_back(Traits::to_char_type(c));
-        }
-        return ahead_[offset];
-    }
-    void advance() {
-        char c = '\0';
-        if (ahead_.empty()) {
-            c = Traits::to_char_type(take());
-        } else {
-            c = ahead_.front();
-            ahead_.pop_front();
-        }
-        guard_.consume(c);
-        tracker_.consume(c);
-    }
-    bool failed() const { return failed_ || in_.bad(); }
-    const PositionTracker& tracker() const { return tracker_; }
-    const SizeGuard& guard() const { return guard_; }
-
-private:
-    Traits::int_type next() { return read([](std::streambuf& buffer) { return buffer.sgetc(); }); }
-    Traits::int_type take() { return read([](std::streambuf& buffer) { return buffer.sbumpc(); }); }
-
-    template <class Read>
-    Traits::int_type read(Read from) {
-        if (buffer_ == nullptr || failed_) return Traits::eof();
-        try {
-            return from(*buffer_);
-        } catch (...) {
-            failed_ = true;
-            in_.setstate(std::ios::badbit);
-            return Traits::eof();
-        }
-    }
-
-    std::istream& in_;
-    std::streambuf* buffer_;
-    bool failed_ = false;
-    std::deque<char> ahead_;  // read from the stream, not yet handed to the lexer
-    PositionTracker tracker_;
-    SizeGuard guard_;
-};
-
-// [SECTION] Numbers as written
-//
-// A float member is the nearest float of the number's decimal text, so the
-// reader keeps that text: the library hands over a double (rounding twice)
-// and no text for integers, and it refuses a number beyond the double range
-// outright. Such a number reaches the library as a zero of the same sign;
-// the handler reads its text instead.
-
-bool is_digit(std::optional<char> c) { return c && *c >= '0' && *c <= '9'; }
-
-template <class Inner>
-class NumberTextSource {
-public:
-    explicit NumberTextSource(Inner& inner) : inner_(inner) {}
-
-    bool at_end() { return !substituting() && inner_.at_end(); }
-    char peek() {
-        if (!substituting()) notice_number();
-        return substituting() ? substitute_[substitute_index_] : inner_.peek();
-    }
-    void advance() {
-        if (!substituting()) notice_number();
-        if (substituting()) {
-            if (++substitute_index_ < substitute_.size()) return;
-            for (std::size_t i = 0; i < number_.size(); ++i) inner_.advance();
-            substitute_ = {};
-            substitute_index_ = 0;
-            after_number_ = true;
-            return;
-        }
-        const char c = inner_.peek();
-        inner_.advance();
-        follow(c);
-    }
-    bool failed() const { return inner_.failed(); }
-    const PositionTracker& tracker() const { return inner_.tracker(); }
-    const SizeGuard& guard() const { return inner_.guard(); }
-
-    // The text of the number the lexer read last.
-    const std::string& number_text() const { return number_; }
-
-private:
-    bool substituting() const { return !substitute_.empty(); }
-
-    // Strings are followed only so that digits inside them are not taken for
-    // numbers; the lexer itself judges the text.
-    void follow(char c) {
-        if (string_.in_string) {
-            string_.closes(c);
-            after_number_ = false;
-            return;
-        }
-        string_.in_string = c == '"';
-        after_number_ = is_number_character(c);
-    }
-
-    // At the first character of a number: read the whole of it ahead, by the
-    // JSON grammar, the way the lexer will.
-    void notice_number() {
-        if (string_.in_string || after_number_ || inner_.at_end()) return;
-        const char first = inner_.peek();
-        if (first != '-' && !(first >= '0' && first <= '9')) return;
-        std::size_t length = first == '-' ? 1 : 0;
-        const auto at = [&](std::size_t offset) { return inner_.peek_ahead(offset); };
-        if (at(length) == '0') {
-            ++length;
-        } else if (is_digit(at(length))) {
-            while (is_digit(at(length))) ++length;
-        } else {
-            return;
-        }
-        if (at(length) == '.' && is_digit(at(length + 1))) {
-            length += 2;
-            while (is_digit(at(length))) ++length;
-        }
-        if (at(length) == 'e' || at(length) == 'E') {
-            std::size_t exponent = length + 1;
-            if (at(exponent) == '+' || at(exponent) == '-') ++exponent;
-            if (is_digit(at(exponent))) {
-                length = exponent;
-                while (is_digit(at(length))) ++length;
-            }
-        }
-        number_.clear();
-        for (std::size_t i = 0; i < length; ++i) number_.push_back(*at(i));
-        double value = 0.0;
-        const auto [end, error] = std::from_chars(number_.data(), number_.data() + number_.size(), value);
-        if (error == std::errc::result_out_of_range) substitute_ = first == '-' ? "-0.0" : "0.0";
-        after_number_ = true;
-    }
-
-    Inner& inner_;
-    std::string number_;
-    std::string_view substitute_;
-    std::size_t substitute_index_ = 0;
-    JsonStringCursor string_;
-    bool after_number_ = false;
-};
-
-template <class Source>
-class SourceIterator {
-public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = char;
-
-    SourceIterator() = default;
-    explicit SourceIterator(Source* source) : source_(source) {}
-
-    char operator*() const { return source_->peek(); }
-    SourceIterator& operator++() {
-        source_->advance();
-        return *this;
-    }
-    SourceIterator operator++(int) {
-        SourceIterator before = *this;
-        source_->advance();
-        return before;
-    }
-    friend bool operator==(const SourceIterator& a, const SourceIterator& b) { return a.done() == b.done(); }
-    friend bool operator!=(const SourceIterator& a, const SourceIterator& b) { return !(a == b); }
-
-private:
-    bool done() const { return source_ == nullptr || source_->at_end(); }
-
-    Source* source_ = nullptr;
-};
-
-// [SECTION] Values as the reader met them
 
 struct Scalar {
     enum class Type { Null, Boolean, Negative, Unsigned, Float, String } type = Type::Null;
@@ -373,79 +24,17 @@ struct Scalar {
     std::string text;  // the string, or the number as written
 };
 
-std::string quote_for_message(const std::string& text) {
-    constexpr std::size_t limit = 64;
-    std::string shown = text.size() > limit ? text.substr(0, limit) + "..." : text;
-    return "\"" + shown + "\"";
-}
+std::string describe(const Scalar& value);
+std::string expected(const ValueSchema& schema);
+float nearest_float(const std::string& number);
 
-std::string describe(const Scalar& value) {
-    switch (value.type) {
-        case Scalar::Type::Null: return "null";
-        case Scalar::Type::Boolean: return std::string("boolean `") + (value.boolean ? "true" : "false") + "`";
-        case Scalar::Type::Negative: return "integer `" + std::to_string(value.negative) + "`";
-        case Scalar::Type::Unsigned: return "integer `" + std::to_string(value.unsigned_value) + "`";
-        case Scalar::Type::Float: return "floating point `" + value.text + "`";
-        case Scalar::Type::String: return "string " + quote_for_message(value.text);
-    }
-    return "value";
-}
+// [SECTION] The schema walk
 
-std::string expected(const ValueSchema& schema) {
-    switch (schema.kind) {
-        case ValueKind::Boolean: return "a boolean";
-        case ValueKind::Unsigned: return "u64";
-        case ValueKind::String: return "a string";
-        case ValueKind::OptionalFloat: return "f32 or null";
-        case ValueKind::Record: return "struct " + schema.record->struct_name;
-        case ValueKind::Sequence: return "a sequence";
-    }
-    return "a value";
-}
-
-// Where the decimal point of the number's first significant digit stands:
-// 0 for 1 to 9.99..., -1 for 0.1 to 0.99... Nothing for a zero.
-std::optional<std::int64_t> decimal_magnitude(std::string_view number) {
-    constexpr std::int64_t limit = std::int64_t{1} << 40;
-    const std::size_t exponent_at = number.find_first_of("eE");
-    std::int64_t exponent = 0;
-    if (exponent_at != std::string_view::npos) {
-        std::string_view digits = number.substr(exponent_at + 1);
-        const bool negative = digits.starts_with('-');
-        if (negative || digits.starts_with('+')) digits.remove_prefix(1);
-        for (char c : digits) exponent = std::min(limit, exponent * 10 + (c - '0'));
-        if (negative) exponent = -exponent;
-        number = number.substr(0, exponent_at);
-    }
-    if (number.starts_with('-')) number.remove_prefix(1);
-    const std::size_t point = std::min(number.find('.'), number.size());
-    for (std::size_t i = 0; i < number.size(); ++i) {
-        if (number[i] == '.' || number[i] == '0') continue;
-        const auto position = static_cast<std::int64_t>(i);
-        const auto point_position = static_cast<std::int64_t>(point);
-        return exponent + (i < point ? point_position - position - 1 : point_position - position);
-    }
-    return std::nullopt;
-}
-
-// The nearest float of a JSON number's text, rounded once. Beyond the float
-// range a number rounds to infinity, below it to zero, keeping its sign.
-float nearest_float(const std::string& number) {
-    float value = 0.0f;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc::result_out_of_range) return value;
-    const auto magnitude = decimal_magnitude(number);
-    const float rounded = magnitude && *magnitude >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
-    return number.starts_with('-') ? -rounded : rounded;
-}
-
-// [SECTION] The SAX handler
-
-template <class Source>
+template <class Input>
 class RecordHandler final : public nlohmann::json_sax<nlohmann::json> {
 public:
-    RecordHandler(const ValueSchema& root, void* target, const Source& source)
-        : root_(root), root_target_(target), source_(source) {}
+    RecordHandler(const ValueSchema& root, void* target, const Input& input)
+        : root_(root), root_target_(target), input_(input) {}
 
     const std::optional<std::string>& error() const { return error_; }
 
@@ -462,23 +51,22 @@ public:
         Scalar scalar;
         scalar.type = Scalar::Type::Negative;
         scalar.negative = value;
-        scalar.text = source_.number_text();
-        return on_scalar(scalar, true);
+        return on_number(std::move(scalar));
     }
 
     bool number_unsigned(number_unsigned_t value) override {
         Scalar scalar;
         scalar.type = Scalar::Type::Unsigned;
         scalar.unsigned_value = value;
-        scalar.text = source_.number_text();
-        return on_scalar(scalar, true);
+        return on_number(std::move(scalar));
     }
 
+    // The library's text holds the locale's decimal point and, for a number
+    // the input shortened, not all of its digits: the input's text is used.
     bool number_float(number_float_t, const string_t&) override {
         Scalar scalar;
         scalar.type = Scalar::Type::Float;
-        scalar.text = source_.number_text();
-        return on_scalar(scalar, true);
+        return on_number(std::move(scalar));
     }
 
     bool string(string_t& value) override {
@@ -522,6 +110,7 @@ public:
     }
 
     bool end_object() override {
+        --depth_;
         if (skip_depth_ > 0) return leave_skipped();
         const Frame& frame = stack_.back();
         const auto& members = frame.record->members;
@@ -560,6 +149,7 @@ public:
     }
 
     bool end_array() override {
+        --depth_;
         if (skip_depth_ > 0) return leave_skipped();
         const Frame& frame = stack_.back();
         if (frame.type == Frame::Type::RecordArray) {
@@ -603,8 +193,12 @@ private:
     };
 
     // Where a container that starts now goes; a null schema means it is
-    // skipped, and skipping has begun.
+    // skipped, and skipping has begun. The library keeps a state per open
+    // container and counts none, so the depth is limited here.
     bool begin_container(Slot& slot) {
+        if (++depth_ > MAX_NESTING_DEPTH) {
+            return fail("nested deeper than " + std::to_string(MAX_NESTING_DEPTH) + " levels");
+        }
         if (skip_depth_ > 0) {
             ++skip_depth_;
             slot = Slot{};
@@ -668,6 +262,11 @@ private:
             return "at most " + std::to_string(sequence.count.max) + " elements of " + what;
         }
         return "at least " + std::to_string(sequence.count.min) + " elements of " + what;
+    }
+
+    bool on_number(Scalar scalar) {
+        scalar.text = input_.number_text();
+        return on_scalar(scalar, true);
     }
 
     bool on_scalar(const Scalar& value, bool is_number = false) {
@@ -763,45 +362,401 @@ private:
         return bracket == std::string::npos ? what : what.substr(bracket + 2);
     }
 
+    // A number's value reaches the handler once the library has read the
+    // character after it.
     bool fail(const std::string& message, bool at_number_end = false) {
-        if (!error_) {
-            error_ = message +
-                     (at_number_end ? source_.tracker().describe_number_end() : source_.tracker().describe());
-        }
+        if (!error_) error_ = message + (at_number_end ? input_.number_end_position() : input_.position());
         return false;
     }
 
     const ValueSchema& root_;
     void* root_target_;
-    const Source& source_;
+    const Input& input_;
     std::vector<Frame> stack_;
+    std::size_t depth_ = 0;
     std::size_t skip_depth_ = 0;
     std::optional<std::string> error_;
 };
 
-template <class Source>
+// [SECTION] Values in messages
+
+std::string quote_for_message(const std::string& text) {
+    constexpr std::size_t limit = 64;
+    std::string shown = text.size() > limit ? text.substr(0, limit) + "..." : text;
+    return "\"" + shown + "\"";
+}
+
+std::string describe(const Scalar& value) {
+    switch (value.type) {
+        case Scalar::Type::Null: return "null";
+        case Scalar::Type::Boolean: return std::string("boolean `") + (value.boolean ? "true" : "false") + "`";
+        case Scalar::Type::Negative: return "integer `" + std::to_string(value.negative) + "`";
+        case Scalar::Type::Unsigned: return "integer `" + std::to_string(value.unsigned_value) + "`";
+        case Scalar::Type::Float: return "floating point `" + value.text + "`";
+        case Scalar::Type::String: return "string " + quote_for_message(value.text);
+    }
+    return "value";
+}
+
+std::string expected(const ValueSchema& schema) {
+    switch (schema.kind) {
+        case ValueKind::Boolean: return "a boolean";
+        case ValueKind::Unsigned: return "u64";
+        case ValueKind::String: return "a string";
+        case ValueKind::OptionalFloat: return "f32 or null";
+        case ValueKind::Record: return "struct " + schema.record->struct_name;
+        case ValueKind::Sequence: return "a sequence";
+    }
+    return "a value";
+}
+
+// [SECTION] Floats from their decimal text
+
+// Where the decimal point of the number's first significant digit stands:
+// 0 for 1 to 9.99..., -1 for 0.1 to 0.99... Nothing for a zero.
+std::optional<std::int64_t> decimal_magnitude(std::string_view number) {
+    constexpr std::int64_t limit = std::int64_t{1} << 40;
+    const std::size_t exponent_at = number.find_first_of("eE");
+    std::int64_t exponent = 0;
+    if (exponent_at != std::string_view::npos) {
+        std::string_view digits = number.substr(exponent_at + 1);
+        const bool negative = digits.starts_with('-');
+        if (negative || digits.starts_with('+')) digits.remove_prefix(1);
+        for (char c : digits) exponent = std::min(limit, exponent * 10 + (c - '0'));
+        if (negative) exponent = -exponent;
+        number = number.substr(0, exponent_at);
+    }
+    if (number.starts_with('-')) number.remove_prefix(1);
+    const std::size_t point = std::min(number.find('.'), number.size());
+    for (std::size_t i = 0; i < number.size(); ++i) {
+        if (number[i] == '.' || number[i] == '0') continue;
+        const auto position = static_cast<std::int64_t>(i);
+        const auto point_position = static_cast<std::int64_t>(point);
+        return exponent + (i < point ? point_position - position - 1 : point_position - position);
+    }
+    return std::nullopt;
+}
+
+// The nearest float of a JSON number's text, rounded once. Beyond the float
+// range a number rounds to infinity, below it to zero, keeping its sign.
+float nearest_float(const std::string& number) {
+    float value = 0.0f;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc::result_out_of_range) return value;
+    const auto magnitude = decimal_magnitude(number);
+    const float rounded = magnitude && *magnitude >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+    return number.starts_with('-') ? -rounded : rounded;
+}
+
+// [SECTION] The input beneath the library
+//
+// The library collects a whole string or number before it reports it, keeps
+// every character read since the last one began (white space, brackets and
+// literals included), and refuses a number beyond the double range outright.
+// So the limits are kept on the characters it consumes: once one is passed
+// the input ends there for the library, which then fails inside the
+// unfinished value, and the reader reports the limit instead. Columns count
+// bytes, as most JSON tools do.
+
+// Characters in a row that are neither in a string nor in a number; JSON
+// written by anyone but an attacker has far fewer.
+constexpr std::size_t MAX_RUN_WITHOUT_VALUE = 1024 * 1024;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_number_character(char c) {
+    return is_digit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// A number followed character by character by the JSON grammar, kept as
+// written. Digits that would take it near the end of the double range are
+// not shown to the library, which would refuse it; the kind it reports
+// (integer or not, within 64 bits or not) stays the same. Number characters
+// right after the number are no new number: the library fails on them.
+class WrittenNumber {
+public:
+    // Whether `c` belongs to the number or to what directly follows it.
+    bool continues(char c) {
+        if (part_ == Part::None) return false;
+        if (!is_number_character(c)) {
+            part_ = Part::None;
+            return false;
+        }
+        if (part_ != Part::Trailing && grammar_takes(c)) {
+            text_.push_back(c);
+        } else {
+            part_ = Part::Trailing;
+        }
+        ++length_;
+        return true;
+    }
+
+    bool begins(char c) {
+        if (c != '-' && !is_digit(c)) return false;
+        text_.assign(1, c);
+        length_ = 1;
+        part_ = Part::Integer;
+        integer_digits_ = is_digit(c) ? 1 : 0;
+        exponent_ = 0;
+        negative_exponent_ = false;
+        return true;
+    }
+
+    bool hidden_from_library(char c) const {
+        if (!is_digit(c)) return false;
+        const std::size_t shown_digits = std::min(integer_digits_, SHOWN_MAGNITUDE);
+        if (part_ == Part::Integer) return shown_digits == SHOWN_MAGNITUDE;
+        return part_ == Part::Exponent && !negative_exponent_ &&
+               shown_digits + exponent_ * 10 + static_cast<std::size_t>(c - '0') > SHOWN_MAGNITUDE;
+    }
+
+    const std::string& text() const { return text_; }
+    std::size_t length() const { return length_; }  // with what directly follows
+
+private:
+    enum class Part { None, Integer, Fraction, Exponent, Trailing };
+
+    // Below the double range's end, 1.8e308.
+    static constexpr std::size_t SHOWN_MAGNITUDE = 300;
+
+    bool grammar_takes(char c) {
+        if (is_digit(c) && part_ == Part::Integer) {
+            const bool after_leading_zero = integer_digits_ == 1 && text_.back() == '0';
+            ++integer_digits_;
+            return !after_leading_zero;
+        }
+        if (is_digit(c) && part_ == Part::Exponent) {
+            exponent_ = std::min(exponent_ * 10 + static_cast<std::size_t>(c - '0'), SHOWN_MAGNITUDE + 1);
+        }
+        if (is_digit(c)) return true;
+        if (c == '.' && part_ == Part::Integer) return enter(Part::Fraction);
+        if ((c == 'e' || c == 'E') && part_ != Part::Exponent) return enter(Part::Exponent);
+        if ((c != '+' && c != '-') || (text_.back() != 'e' && text_.back() != 'E')) return false;
+        negative_exponent_ = c == '-';
+        return true;
+    }
+
+    bool enter(Part part) {
+        part_ = part;
+        return true;
+    }
+
+    std::string text_;
+    std::size_t length_ = 0;
+    Part part_ = Part::None;
+    std::size_t integer_digits_ = 0;
+    std::size_t exponent_ = 0;  // so far, stopping past the shown magnitude
+    bool negative_exponent_ = false;
+};
+
+// Line, column and the limits over the characters consumed.
+class ConsumedText {
+public:
+    void consume(char c) {
+        previous_line_ = line_;
+        previous_column_ = column_;
+        last_ = c;
+        if (c == '\n') {
+            ++line_;
+            column_ = 0;
+        } else {
+            ++column_;
+        }
+        if (in_string_) {
+            follow_string(c);
+        } else if (number_.continues(c) || number_.begins(c)) {
+            run_ = 0;
+            if (number_.length() > MAX_STRING_BYTES) exceed("a number is longer than");
+        } else if (c == '"') {
+            run_ = 0;
+            in_string_ = true;
+            string_bytes_ = 0;
+        } else if (++run_ > MAX_RUN_WITHOUT_VALUE) {
+            exceeded_ = "more than " + std::to_string(MAX_RUN_WITHOUT_VALUE) +
+                        " bytes of white space, brackets and literals in a row";
+        }
+    }
+
+    std::string position() const { return describe(line_, column_); }
+    // The library reads one character past a number before it reports it; a
+    // number always ends in a digit, so anything else is that lookahead.
+    std::string number_end_position() const {
+        return is_digit(last_) ? position() : describe(previous_line_, previous_column_);
+    }
+    bool consumed_nul() const { return last_ == '\0' && column_ > 0; }
+    const std::optional<std::string>& exceeded() const { return exceeded_; }
+    const WrittenNumber& number() const { return number_; }
+
+private:
+    static std::string describe(std::size_t line, std::size_t column) {
+        return " at line " + std::to_string(line) + " column " + std::to_string(column);
+    }
+
+    void follow_string(char c) {
+        if (escaped_) {
+            escaped_ = false;
+        } else if (c == '\\') {
+            escaped_ = true;
+        } else if (c == '"') {
+            in_string_ = false;
+            return;
+        }
+        if (++string_bytes_ > MAX_STRING_BYTES) exceed("a string is longer than");
+    }
+
+    void exceed(const char* what) { exceeded_ = std::string(what) + " " + std::to_string(MAX_STRING_BYTES) + " bytes"; }
+
+    std::size_t line_ = 1;
+    std::size_t column_ = 0;
+    std::size_t previous_line_ = 1;
+    std::size_t previous_column_ = 0;
+    char last_ = '\0';
+    bool in_string_ = false;
+    bool escaped_ = false;
+    std::size_t string_bytes_ = 0;
+    std::size_t run_ = 0;
+    WrittenNumber number_;
+    std::optional<std::string> exceeded_;
+};
+
+using Traits = std::istream::traits_type;
+
+class TextBytes {
+public:
+    explicit TextBytes(std::string_view text) : text_(text) {}
+    Traits::int_type peek() const { return index_ < text_.size() ? Traits::to_int_type(text_[index_]) : Traits::eof(); }
+    void bump() { ++index_; }
+    bool failed() const { return false; }
+
+private:
+    std::string_view text_;
+    std::size_t index_ = 0;
+};
+
+// Reads the stream's buffer directly: the stream's own peek and get set up a
+// sentry for every character, which costs more than the whole lexer. A
+// buffer that throws ends the input and counts as a failed read, as the
+// stream would have recorded it.
+class StreamBytes {
+public:
+    explicit StreamBytes(std::istream& in) : in_(in), buffer_(in.good() ? in.rdbuf() : nullptr) {}
+    Traits::int_type peek() { return read([](std::streambuf& buffer) { return buffer.sgetc(); }); }
+    void bump() { read([](std::streambuf& buffer) { return buffer.sbumpc(); }); }
+    bool failed() const { return failed_ || in_.bad(); }
+
+private:
+    template <class Read>
+    Traits::int_type read(Read from) {
+        if (buffer_ == nullptr || failed_) return Traits::eof();
+        try {
+            return from(*buffer_);
+        } catch (...) {
+            failed_ = true;
+            in_.setstate(std::ios::badbit);
+            return Traits::eof();
+        }
+    }
+
+    std::istream& in_;
+    std::streambuf* buffer_;
+    bool failed_ = false;
+};
+
+template <class Bytes>
+class Input {
+public:
+    template <class Source>
+    explicit Input(Source& source) : bytes_(source) {}
+
+    bool at_end() { return next() == Traits::eof() || consumed_.exceeded(); }
+    char peek() { return Traits::to_char_type(next()); }
+    void advance() {
+        consumed_.consume(Traits::to_char_type(next()));
+        bytes_.bump();
+        next_.reset();
+    }
+
+    bool failed() const { return bytes_.failed(); }
+    const ConsumedText& consumed() const { return consumed_; }
+    std::string position() const { return consumed_.position(); }
+    std::string number_end_position() const { return consumed_.number_end_position(); }
+    const std::string& number_text() const { return consumed_.number().text(); }
+
+private:
+    // The next character for the library, past the digits it is not shown.
+    Traits::int_type next() {
+        if (next_) return *next_;
+        auto c = bytes_.peek();
+        while (c != Traits::eof() && !consumed_.exceeded() &&
+               consumed_.number().hidden_from_library(Traits::to_char_type(c))) {
+            consumed_.consume(Traits::to_char_type(c));
+            bytes_.bump();
+            c = bytes_.peek();
+        }
+        next_ = c;
+        return c;
+    }
+
+    Bytes bytes_;
+    ConsumedText consumed_;
+    std::optional<Traits::int_type> next_;
+};
+
+template <class Input>
+class LibraryIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = char;
+
+    LibraryIterator() = default;
+    explicit LibraryIterator(Input* input) : input_(input) {}
+
+    char operator*() const { return input_->peek(); }
+    LibraryIterator& operator++() {
+        input_->advance();
+        return *this;
+    }
+    LibraryIterator operator++(int) {
+        LibraryIterator before = *this;
+        input_->advance();
+        return before;
+    }
+    friend bool operator==(const LibraryIterator& a, const LibraryIterator& b) { return a.done() == b.done(); }
+    friend bool operator!=(const LibraryIterator& a, const LibraryIterator& b) { return !(a == b); }
+
+private:
+    bool done() const { return input_ == nullptr || input_->at_end(); }
+
+    Input* input_ = nullptr;
+};
+
+template <class Bytes, class Source>
 Status read_from(Source& source, const ValueSchema& schema, void* target) {
-    if (!source.at_end() && static_cast<unsigned char>(source.peek()) == 0xEF) {
+    Input<Bytes> input(source);
+    if (!input.at_end() && static_cast<unsigned char>(input.peek()) == 0xEF) {
         return make_error(ErrorKind::Parse, "a byte-order mark is not allowed at line 1 column 1");
     }
-    RecordHandler<Source> handler(schema, target, source);
+    RecordHandler<Input<Bytes>> handler(schema, target, input);
     bool parsed = false;
     try {
-        parsed = nlohmann::json::sax_parse(SourceIterator<Source>(&source), SourceIterator<Source>(), &handler,
+        parsed = nlohmann::json::sax_parse(LibraryIterator(&input), LibraryIterator<Input<Bytes>>(), &handler,
                                            nlohmann::json::input_format_t::json, true, false);
     } catch (const std::exception& ex) {
-        return make_error(ErrorKind::Io, std::string("failed to read the input: ") + ex.what() + source.tracker().describe());
+        return make_error(ErrorKind::Io, std::string("failed to read the input: ") + ex.what() + input.position());
     }
-    if (source.failed()) return make_error(ErrorKind::Io, "failed to read the input" + source.tracker().describe());
-    if (source.guard().exceeded()) {
-        return make_error(ErrorKind::Parse, *source.guard().exceeded() + source.tracker().describe());
+    if (input.failed()) return make_error(ErrorKind::Io, "failed to read the input" + input.position());
+    if (const auto& exceeded = input.consumed().exceeded()) {
+        return make_error(ErrorKind::Parse, *exceeded + input.position());
     }
     if (handler.error()) return make_error(ErrorKind::Parse, *handler.error());
-    if (!parsed) return make_error(ErrorKind::Parse, "invalid JSON" + source.tracker().describe());
+    if (!parsed) return make_error(ErrorKind::Parse, "invalid JSON" + input.position());
     // The library takes a NUL byte for the end of the text; here it is a
     // character after the value like any other.
-    if (source.tracker().consumed_nul() || !source.at_end()) {
-        return make_error(ErrorKind::Parse, "trailing characters" + source.tracker().describe());
+    if (input.consumed().consumed_nul() || !input.at_end()) {
+        return make_error(ErrorKind::Parse, "trailing characters" + input.position());
     }
     return ok_status();
 }
@@ -809,15 +764,11 @@ Status read_from(Source& source, const ValueSchema& schema, void* target) {
 }  // namespace
 
 Status read_value(std::string_view text, const ValueSchema& schema, void* target) {
-    TextSource text_source(text);
-    NumberTextSource source(text_source);
-    return read_from(source, schema, target);
+    return read_from<TextBytes>(text, schema, target);
 }
 
 Status read_value(std::istream& in, const ValueSchema& schema, void* target) {
-    StreamSource stream_source(in);
-    NumberTextSource source(stream_source);
-    return read_from(source, schema, target);
+    return read_from<StreamBytes>(in, schema, target);
 }
 
 }  // namespace brindova::json::detail

@@ -232,17 +232,9 @@ ValueSchema root_record_schema(const Record<T>& record) {
 }
 
 template <class T, class Input>
-Result<T> read_record_from(Input& input, const Record<T>& record) {
+Result<T> read_into(Input& input, const ValueSchema& schema) {
     T target{};
-    Status status = read_value(input, root_record_schema(record), &target);
-    if (!status) return Error{status.error()};
-    return target;
-}
-
-template <class T, class Input>
-Result<std::vector<T>> read_sequence_from(Input& input, const Record<T>& element, Count count) {
-    std::vector<T> target;
-    Status status = read_value(input, vector_schema<T>(element.schema(), count), &target);
+    Status status = read_value(input, schema, &target);
     if (!status) return Error{status.error()};
     return target;
 }
@@ -283,23 +275,23 @@ ValueSchema each_schema(std::shared_ptr<const RecordSchema> element) {
 // One record (object or array form) as the whole JSON text.
 template <class T>
 Result<T> read_record(std::string_view text, const Record<T>& record) {
-    return detail::read_record_from(text, record);
+    return detail::read_into<T>(text, detail::root_record_schema(record));
 }
 template <class T>
 Result<T> read_record(std::istream& in, const Record<T>& record) {
-    return detail::read_record_from(in, record);
+    return detail::read_into<T>(in, detail::root_record_schema(record));
 }
 
 // A JSON array of records as the whole JSON text.
 template <class T>
 Result<std::vector<T>> read_sequence(std::string_view text, const Record<T>& element, Count count = {}) {
-    return detail::read_sequence_from(text, element, count);
+    return detail::read_into<std::vector<T>>(text, detail::vector_schema<T>(element.schema(), count));
 }
 // Reads the stream up to its end. A stream that fails while being read (bad
 // bit set, or its buffer throws) gives an error that says so.
 template <class T>
 Result<std::vector<T>> read_sequence(std::istream& in, const Record<T>& element, Count count = {}) {
-    return detail::read_sequence_from(in, element, count);
+    return detail::read_into<std::vector<T>>(in, detail::vector_schema<T>(element.schema(), count));
 }
 
 // A JSON array of records as the whole JSON text, read from the stream up to
