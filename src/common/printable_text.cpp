@@ -45,4 +45,9 @@ std::string printable_text(std::string_view text) {
     return out;
 }
 
+std::string printable_path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return printable_text(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+}
+
 }  // namespace brindova

@@ -6,6 +6,7 @@
 // return in it as commands, so a page could erase the real line and print a
 // forged one.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,9 @@ namespace brindova {
 // that is not well-formed UTF-8 (a lone 0x9B, an overlong form) is written
 // as "\x9b". Everything else, accents included, stays as it is.
 std::string printable_text(std::string_view text);
+
+// A path as printable UTF-8 text, like the rest of the log, whatever the
+// platform's own encoding of it (Windows: UTF-16, not the ANSI code page).
+std::string printable_path(const std::filesystem::path& path);
 
 }  // namespace brindova

@@ -56,7 +56,7 @@ bool name_taken(const std::filesystem::path& path) {
 }
 
 void move_aside(const std::filesystem::path& path) {
-    std::cerr << "O arquivo " << printable_text(path.string()) << " não pôde ser lido (tem mais de "
+    std::cerr << "O arquivo " << printable_path(path) << " não pôde ser lido (tem mais de "
               << MOST_STORE_FILE_BYTES / (1024 * 1024) << " MiB); ";
     for (int number = 1; number <= MOST_UNREADABLE_NAMES; ++number) {
         const std::filesystem::path aside = unreadable_name(path, number);
@@ -66,7 +66,7 @@ void move_aside(const std::filesystem::path& path) {
         if (error) {
             std::cerr << "nem pôde ser posto de lado (" << printable_text(error.message()) << ").\n";
         } else {
-            std::cerr << "ele foi movido para " << printable_text(aside.string()) << ".\n";
+            std::cerr << "ele foi movido para " << printable_path(aside) << ".\n";
         }
         return;
     }
@@ -109,10 +109,10 @@ void keep_unreadable_copy(const std::filesystem::path& path, std::string_view by
             continue;
         }
         Status kept = platform::replace_file_contents(copy, bytes, access);
-        std::cerr << "O arquivo " << printable_text(path.string()) << " não pôde ser lido (" << printable_text(reason)
+        std::cerr << "O arquivo " << printable_path(path) << " não pôde ser lido (" << printable_text(reason)
                   << "); ";
         if (kept) {
-            std::cerr << "uma cópia dele ficou em " << printable_text(copy.string()) << ".\n";
+            std::cerr << "uma cópia dele ficou em " << printable_path(copy) << ".\n";
         } else {
             std::cerr << "nem uma cópia pôde ser guardada (" << printable_text(kept.error().message) << ").\n";
         }

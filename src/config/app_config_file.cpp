@@ -102,7 +102,7 @@ void AppConfig::save() const {
     // The record in memory stays as it is; the next save tries again.
     const std::filesystem::path path = config_path();
     if (Status saved = save_app_config(*this, path); !saved) {
-        std::cerr << "Falha ao salvar as configurações em " << printable_text(path.string()) << ": "
+        std::cerr << "Falha ao salvar as configurações em " << printable_path(path) << ": "
                   << printable_text(saved.error().message) << '\n';
     }
 }

@@ -34,7 +34,7 @@ std::vector<SavedCredential> CredentialStorage::load() {
 void CredentialStorage::save(const std::vector<SavedCredential>& entries) {
     const std::filesystem::path path = credentials_path();
     if (Status saved = save_credentials_to(entries, path, *protector_); !saved) {
-        std::cerr << "Falha ao salvar as senhas em " << printable_text(path.string()) << ": "
+        std::cerr << "Falha ao salvar as senhas em " << printable_path(path) << ": "
                   << printable_text(saved.error().message) << '\n';
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -39,6 +40,12 @@ TEST(PrintableText, OutputNeverHoldsAControlByteOrBrokenUtf8) {
         const auto byte = static_cast<unsigned char>(c);
         EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << "byte " << int(byte);
     }
+}
+
+TEST(PrintableText, PathsAreUtf8WhateverThePlatformsEncoding) {
+    const std::filesystem::path path = std::filesystem::path(u8"Jos\u00e9") / u8"config\u001b[2K.json";
+    const std::string separator(1, static_cast<char>(std::filesystem::path::preferred_separator));
+    EXPECT_EQ(printable_path(path), "Jos\xC3\xA9" + separator + "config\\x1b[2K.json");
 }
 
 }  // namespace
