@@ -1,5 +1,6 @@
 #include "webview_manager/slot_callbacks.h"
 
+#include <iostream>
 #include <utility>
 #include <variant>
 
@@ -7,6 +8,21 @@
 #include "webview_manager/page_protocol.h"
 
 namespace brindova {
+namespace {
+
+// A page can start downloads of data: addresses megabytes long; the line
+// names the download, it need not carry all of it.
+constexpr std::size_t LONGEST_LOGGED_ADDRESS = 300;
+
+std::string shortened_for_log(std::string_view url) {
+    if (url.size() <= LONGEST_LOGGED_ADDRESS) return std::string(url);
+    std::size_t end = LONGEST_LOGGED_ADDRESS;
+    // Never cut a UTF-8 sequence in two.
+    while (end > 0 && (static_cast<unsigned char>(url[end]) & 0xC0) == 0x80) --end;
+    return std::string(url.substr(0, end)) + "...";
+}
+
+}  // namespace
 
 void SlotReporter::report(const WebViewEvent& event) const {
     (void)event_sender.send(event);
@@ -50,6 +66,11 @@ bool on_new_window_request(std::string_view url, const platform::UrlOpener& open
     return true;
 }
 
+void on_download_requested(std::string_view url, std::size_t slot, const platform::UrlOpener& opener) {
+    std::cerr << "Download cancelado na janela " << slot + 1 << ": " << shortened_for_log(url) << '\n';
+    open_external_url(url, opener);
+}
+
 platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,
                                                const platform::UrlOpener& opener) {
     platform::BrowserCallbacks callbacks;
@@ -67,6 +88,9 @@ platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,
     };
     callbacks.on_process_failed = [reporter](platform::ProcessFailureKind kind, std::string reason) {
         on_process_failed(kind, std::move(reason), reporter);
+    };
+    callbacks.on_download_requested = [slot = reporter.slot, opener](std::string url) {
+        on_download_requested(url, slot, opener);
     };
     return callbacks;
 }

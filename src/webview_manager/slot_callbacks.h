@@ -1,6 +1,6 @@
 #pragma once
 
-// The four callbacks every slot browser is created with. They run on the main
+// The callbacks every slot browser is created with. They run on the main
 // thread inside the event loop's dispatch, never touch the App, and only
 // report WebViewEvents (or hand a link to the system browser).
 
@@ -41,6 +41,10 @@ void on_process_failed(platform::ProcessFailureKind kind, std::string reason, co
 // The link goes to the system browser; the answer "handled" means no window
 // opens.
 bool on_new_window_request(std::string_view url, const platform::UrlOpener& opener);
+// A download the backend has already cancelled, so no file was written: one
+// line on the standard error stream names it, and its address takes the way
+// of a pop-up link, so the player's own browser fetches it, if at all.
+void on_download_requested(std::string_view url, std::size_t slot, const platform::UrlOpener& opener);
 
 // Each reporting callback gets its own copy of `reporter`.
 platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,

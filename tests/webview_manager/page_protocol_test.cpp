@@ -146,6 +146,33 @@ TEST_F(SlotCallbacks, LinksGoToTheSystemBrowserAndNoWindowOpens) {
     EXPECT_EQ(loop.wake_count(), 0u);
 }
 
+TEST_F(SlotCallbacks, ACancelledDownloadIsNamedOnStderrAndTakesThePopUpLinksWay) {
+    const std::string long_data = "data:text/plain," + std::string(100000, 'x');
+    ::testing::internal::CaptureStderr();
+    browser().download_requested("https://a.test/files/save.zip");
+    browser().download_requested("blob:https://a.test/5d1c");
+    browser().download_requested(long_data);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    // Only what a pop-up link may open reaches the system browser.
+    ASSERT_TRUE(opener.wait_for(1));
+    EXPECT_EQ(opener.opened(), (std::vector<std::string>{"https://a.test/files/save.zip"}));
+    EXPECT_TRUE(received().empty());
+    EXPECT_EQ(loop.wake_count(), 0u);
+
+    const std::string prefix = "Download cancelado na janela 3: ";
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(log.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 3u) << log;
+    EXPECT_EQ(lines[0], prefix + "https://a.test/files/save.zip");
+    EXPECT_EQ(lines[1], prefix + "blob:https://a.test/5d1c");
+    // A page-sized address is named by its start, not copied whole.
+    EXPECT_TRUE(lines[2].starts_with(prefix + "data:text/plain,xxx")) << lines[2];
+    EXPECT_LT(lines[2].size(), 1000u);
+}
+
 TEST_F(SlotCallbacks, ReportingAfterTheProgramEndedIsANoOp) {
     loop.end();
     { WebViewEventReceiver closing = std::move(channel.receiver); }

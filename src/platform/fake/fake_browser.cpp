@@ -192,6 +192,11 @@ void FakeBrowser::process_failed(ProcessFailureKind kind, std::string reason) {
     setup_.callbacks.on_process_failed(kind, std::move(reason));
 }
 
+void FakeBrowser::download_requested(std::string url) {
+    if (released_ || !setup_.callbacks.on_download_requested) return;
+    setup_.callbacks.on_download_requested(std::move(url));
+}
+
 void FakeBrowser::set_call_observer(std::function<void(const BrowserCall&)> observer) {
     observer_ = std::move(observer);
 }

@@ -163,6 +163,8 @@ public:
     bool new_window_request(std::string url);
     // A process of the running browser ended (crash, out of memory, killed).
     void process_failed(ProcessFailureKind kind, std::string reason);
+    // A download the page started, which the engine has cancelled.
+    void download_requested(std::string url);
 
     // Sees every call as it is recorded (the backend keeps its journal so).
     void set_call_observer(std::function<void(const BrowserCall&)> observer);
