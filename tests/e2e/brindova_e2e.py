@@ -11,6 +11,7 @@ an X display of its own (CTest runs it under xvfb-run -a).
 
 import argparse
 import ctypes
+import hashlib
 import http.server
 import json
 import os
@@ -136,13 +137,28 @@ setTimeout(attack, 800);
 </script></body>"""
 
 
+def attachment_marker(path):
+    return f"BRINDOVA-ATTACHMENT{path}".encode()
+
+
+def attachment_body(path, size):
+    """Bytes that name the attachment they belong to, so a copy of any part
+    of it is recognised wherever it lands."""
+    line = attachment_marker(path) + b"\n"
+    return (line * (size // len(line) + 1))[:size]
+
+
 class PageServer:
     """Serves the test pages on 127.0.0.1 and records what pages report.
     Each instance listens on a port of its own: one origin per server."""
 
-    def __init__(self, extra_pages=None, redirects=None):
+    def __init__(self, extra_pages=None, redirects=None, attachments=None):
         self.reports = []
         self.requests = []
+        # path -> bytes of an attachment's body written before the
+        # connection ended
+        self.sent = {}
+        attachments = dict(attachments or {})
         redirects = dict(redirects or {})
         pages = dict(extra_pages or {})
         pages.update({
@@ -159,6 +175,7 @@ class PageServer:
         })
         server = self
         self.pages = pages
+        self.attachments = attachments
         self.stop = threading.Event()
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -182,6 +199,9 @@ class PageServer:
                     self.send_response(204)
                     self.end_headers()
                     return
+                if parsed.path in attachments:
+                    self.send_attachment(parsed.path, *attachments[parsed.path])
+                    return
                 if parsed.path in redirects:
                     self.send_response(302)
                     self.send_header("Location", redirects[parsed.path])
@@ -202,6 +222,23 @@ class PageServer:
                 self.end_headers()
                 self.wfile.write(data)
 
+            def send_attachment(self, path, disposition, content_type, size):
+                self.send_response(200)
+                self.send_header("Content-Type", content_type)
+                if disposition:
+                    self.send_header("Content-Disposition", disposition)
+                self.send_header("Content-Length", str(size))
+                self.end_headers()
+                server.sent[path] = 0
+                chunk = attachment_body(path, 1 << 18)
+                try:
+                    while server.sent[path] < size:
+                        part = chunk[:size - server.sent[path]]
+                        self.wfile.write(part)
+                        server.sent[path] += len(part)
+                except OSError:
+                    pass
+
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.httpd.daemon_threads = True
         self.port = self.httpd.server_address[1]
@@ -209,6 +246,9 @@ class PageServer:
 
     def add_page(self, path, body):
         self.pages[path] = body
+
+    def add_attachment(self, path, disposition, content_type, size):
+        self.attachments[path] = (disposition, content_type, size)
 
     def url(self, path):
         return f"http://127.0.0.1:{self.port}{path}"
@@ -1429,6 +1469,183 @@ def scenario_hostile_page_gets_and_plants_no_login(ctx):
             raise Failure("credentials.json changed")
 
 
+# Attachments a page fetches with no input at all: from the top document,
+# from hidden frames, through links with a download attribute (to the
+# server, a blob and a data address) and from a frame of another origin. The
+# names aim at the player's files: one already in the home folder, one
+# climbing out of the download folder, dot files, an autostart entry.
+DOWNLOADS_PAGE = """<!doctype html><title>downloads</title>
+<body style="margin:0;background:rgb(208,32,208)">
+<iframe src="@CROSS@/cross.html" style="width:8px;height:8px;border:0"></iframe>
+<script>
+const frame = (src) => {
+  const f = document.createElement('iframe');
+  f.style.display = 'none';
+  f.src = src;
+  document.body.appendChild(f);
+};
+const save = (href, name) => {
+  const a = document.createElement('a');
+  a.href = href;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+};
+const marker = (name) => 'BRINDOVA-' + 'ATTACHMENT/' + name;
+setTimeout(() => {
+  for (const path of ['/dl/profile', '/dl/escape', '/dl/keep', '/dl/autostart', '/dl/raw', '/dl/big']) frame(path);
+  // One at a time: a later link would stop an earlier one's download.
+  setTimeout(() => save('/dl/anchor', 'anchor.txt'), 300);
+  setTimeout(() => save(URL.createObjectURL(new Blob([marker('blob')])), 'keep.txt'), 900);
+  setTimeout(() => save('data:application/octet-stream,' + marker('data'), '.profile'), 1500);
+  setTimeout(() => { location.href = '/dl/top'; }, 2100);
+  setTimeout(() => { fetch('/report?alive=1'); }, 3000);
+}, 300);
+</script></body>"""
+
+CROSS_FRAME_PAGE = """<!doctype html><title>cross</title><body><script>
+const f = document.createElement('iframe');
+f.style.display = 'none';
+f.src = '/dl/keep';
+document.body.appendChild(f);
+const a = document.createElement('a');
+a.href = '/dl/anchor';
+a.download = 'keep.txt';
+document.body.appendChild(a);
+a.click();
+setTimeout(() => { location.href = '/dl/frame-nav'; }, 500);
+</script></body>"""
+
+BIG_ATTACHMENT = 300 << 20
+
+
+def attachment(name, content_type="text/plain", size=4096):
+    return (f'attachment; filename="{name}"', content_type, size)
+
+
+DOWNLOAD_ATTACHMENTS = {
+    "/dl/profile": attachment(".profile"),
+    "/dl/escape": attachment("../../escape.sh", "application/x-sh"),
+    "/dl/keep": attachment("keep.txt"),
+    "/dl/autostart": attachment(".config/autostart/x.desktop", "application/x-desktop"),
+    # Shown nowhere: no attachment, but nothing WebKit can show either.
+    "/dl/raw": (None, "application/octet-stream", 4096),
+    "/dl/big": attachment("big.bin", "application/octet-stream", BIG_ATTACHMENT),
+    # A download only because the link says so.
+    "/dl/anchor": (None, "text/plain", 4096),
+    "/dl/top": attachment("keep.txt"),
+    "/dl/frame-nav": attachment("keep.txt"),
+}
+
+
+def tree_state(folder):
+    """Every entry under the folder: kind, and the content's digest or the
+    link's target."""
+    state = {}
+    for path, folders, files in os.walk(folder):
+        for name in folders + files:
+            full = os.path.join(path, name)
+            relative = os.path.relpath(full, folder)
+            if os.path.islink(full):
+                state[relative] = "link " + os.readlink(full)
+            elif os.path.isdir(full):
+                state[relative] = "folder"
+            else:
+                with open(full, "rb") as content:
+                    state[relative] = hashlib.sha256(content.read()).hexdigest()
+    return state
+
+
+def files_holding(folder, needle, skip=()):
+    found = []
+    for path, _, files in os.walk(folder):
+        for name in files:
+            full = os.path.join(path, name)
+            if full in skip or os.path.islink(full) or not os.path.isfile(full):
+                continue
+            with open(full, "rb") as content:
+                if needle in content.read():
+                    found.append(full)
+    return found
+
+
+def scenario_downloads_write_nothing(ctx):
+    """Attachments a page and its frames fetch without any input write
+    nothing: the home folder and the download folder keep every entry byte
+    for byte (a file named like the download included), no byte of any
+    attachment lands anywhere in the program's folders, the large body is
+    not fetched whole, and each download is named on stderr."""
+    program, server = ctx.program, ctx.server
+    cross = PageServer(extra_pages={"/cross.html": CROSS_FRAME_PAGE}, attachments=DOWNLOAD_ATTACHMENTS)
+    ctx.servers.append(cross)
+    server.add_page("/downloads.html", DOWNLOADS_PAGE.replace("@CROSS@", cross.url("")))
+    for path, answer in DOWNLOAD_ATTACHMENTS.items():
+        server.add_attachment(path, *answer)
+    opened = install_recording_opener(ctx)
+
+    # The engine's and the toolkit's caches go beside the program's other
+    # folders, so the home folder holds the player's files alone.
+    program.env["XDG_CACHE_HOME"] = os.path.join(ctx.root, "cache")
+    home = program.env["HOME"]
+    downloads = os.path.join(home, "Downloads")
+    os.makedirs(downloads)
+    with open(os.path.join(ctx.root, "config", "user-dirs.dirs"), "w") as dirs:
+        dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+    for folder in (home, downloads):
+        with open(os.path.join(folder, "keep.txt"), "w") as kept:
+            kept.write("the player's own notes\n")
+    with open(os.path.join(home, ".profile"), "w") as profile:
+        profile.write("export EDITOR=vi\n")
+    before = tree_state(home)
+
+    program.write_config([server.url("/downloads.html")] + [server.url(f"/slot{i}.html") for i in (2, 3, 4)])
+    program.start()
+    expected = {server.url(path) for path in DOWNLOAD_ATTACHMENTS if path != "/dl/frame-nav"}
+    expected |= {cross.url(path) for path in ("/dl/keep", "/dl/anchor", "/dl/frame-nav")}
+
+    def cancelled():
+        lines = [line for line in program.stderr_text().splitlines() if line.startswith("Download cancelado")]
+        return [line.split(": ", 1)[1] for line in lines]
+
+    def all_cancelled():
+        named = cancelled()
+        return expected <= set(named) and any(name.startswith("blob:") for name in named) and \
+            any(name.startswith("data:") for name in named)
+
+    try:
+        wait_for("every download named on stderr", all_cancelled, 40, 0.5)
+    except Failure as failure:
+        raise Failure(f"{failure}; named {sorted(cancelled())}")
+    wait_for("the page to live on after its own navigation to an attachment",
+             lambda: any("alive" in report for report in list(server.reports)), 20, 0.3)
+
+    def big_stopped():
+        sent = server.sent.get("/dl/big", 0)
+        time.sleep(1.0)
+        return server.sent.get("/dl/big", 0) == sent
+    wait_for("the large attachment's transfer to stop", big_stopped, 30, 0.1)
+    sent = server.sent.get("/dl/big", 0)
+    print(f"downloads: {len(cancelled())} named on stderr, {sent} bytes of the {BIG_ATTACHMENT}-byte body sent")
+    if sent >= BIG_ATTACHMENT // 8:
+        raise Failure(f"{sent} bytes of the large attachment were fetched")
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+
+    after = tree_state(home)
+    if after != before:
+        changed = sorted(k for k in before.keys() | after.keys() if before.get(k) != after.get(k))
+        raise Failure(f"the home folder changed: {changed}")
+    landed = files_holding(ctx.root, b"BRINDOVA-ATTACHMENT/", skip={program.stderr_path})
+    if landed:
+        raise Failure(f"attachment bytes were written to {landed}")
+    # Pop-up links and downloads share one way to the system browser.
+    if os.path.exists(opened):
+        with open(opened) as recorded:
+            stray = set(recorded.read().split()) - expected
+        if stray:
+            raise Failure(f"the system browser got addresses no download named: {stray}")
+
+
 SCENARIOS = {
     "sandbox_off_without_bwrap": scenario_sandbox_off_without_bwrap,
     "grid_and_shortcuts": scenario_grid_and_shortcuts,
@@ -1448,6 +1665,7 @@ SCENARIOS = {
     "frame_in_eco_grid": scenario_frame_in_eco_grid,
     "offline_error_page": scenario_offline_error_page,
     "hostile_page_gets_and_plants_no_login": scenario_hostile_page_gets_and_plants_no_login,
+    "downloads_write_nothing": scenario_downloads_write_nothing,
 }
 
 

@@ -10,6 +10,7 @@
 #include "platform/linux/gtk_main_window.h"
 #include "platform/linux/posix_usable_folder.h"
 #include "platform/linux/webkit_bridge_scripts.h"
+#include "platform/linux/webkit_downloads.h"
 #include "platform/linux/webkit_error_page.h"
 
 namespace brindova::platform::linux_gtk {
@@ -74,6 +75,10 @@ public:
           visible_(setup.visible) {}
 
     ~WebKitBrowser() override {
+        if (context_ != nullptr) {
+            g_signal_handlers_disconnect_by_data(context_, this);
+            g_object_unref(context_);
+        }
         if (content_manager_ != nullptr) {
             g_signal_handlers_disconnect_by_data(content_manager_, this);
             g_object_unref(content_manager_);
@@ -161,6 +166,11 @@ private:
                                gpointer self) noexcept;
     static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                        gpointer self) noexcept;
+    static void download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) noexcept;
+
+    void report_download(std::string url) {
+        if (callbacks_.on_download_requested) callbacks_.on_download_requested(std::move(url));
+    }
 
     std::shared_ptr<GtkMainWindow> window_;
     BrowserCallbacks callbacks_;
@@ -173,6 +183,8 @@ private:
     std::optional<std::string> start_failure_;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_manager_ = nullptr;
+    // Held while the browser listens to its downloads.
+    WebKitWebContext* context_ = nullptr;
 };
 
 void add_user_script(WebKitUserContentManager* manager, const std::string& source, const char* world,
@@ -258,6 +270,8 @@ Status WebKitBrowser::build(WebKitBrowserContext& context, const BrowserSetup& s
     g_signal_connect(view_, "create", G_CALLBACK(create_window), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(permission_request), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(web_process_terminated), this);
+    context_ = WEBKIT_WEB_CONTEXT(g_object_ref(context.get()));
+    g_signal_connect(context_, "download-started", G_CALLBACK(download_started), this);
 
     window_->add_child_view(GTK_WIDGET(view_), GdkRectangle{0, 0, 1, 1});
     apply_place();
@@ -337,9 +351,20 @@ gboolean WebKitBrowser::load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*
 
 gboolean WebKitBrowser::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                       WebKitPolicyDecisionType type, gpointer self) noexcept {
+    auto* browser = static_cast<WebKitBrowser*>(self);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!is_download(response)) return FALSE;  // shown as WebKit shows it
+        // Turned away before it becomes a download at all.
+        webkit_policy_decision_ignore(decision);
+        try {
+            browser->report_download(request_address(webkit_response_policy_decision_get_request(response)));
+        } catch (...) {
+        }
+        return TRUE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
     try {
-        auto* browser = static_cast<WebKitBrowser*>(self);
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -422,6 +447,18 @@ void WebKitBrowser::web_process_terminated(WebKitWebView*, WebKitWebProcessTermi
     }
 }
 
+// Downloads that start without a response to decide on (a link with a
+// download attribute, the context menu's save entries). The context's own
+// handler, connected first, has already cancelled it.
+void WebKitBrowser::download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) noexcept {
+    try {
+        auto* browser = static_cast<WebKitBrowser*>(self);
+        if (webkit_download_get_web_view(download) != browser->view_) return;
+        browser->report_download(request_address(webkit_download_get_request(download)));
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 Result<std::unique_ptr<BrowserContext>> create_webkit_context(const std::filesystem::path& profile_dir,
@@ -444,6 +481,7 @@ Result<std::unique_ptr<BrowserContext>> create_webkit_context(const std::filesys
     g_object_unref(manager);
     if (context == nullptr) return make_error("WebKit could not create a web context");
     webkit_web_context_set_sandbox_enabled(context, policy.sandbox ? TRUE : FALSE);
+    cancel_every_download(context);
     webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     return std::unique_ptr<BrowserContext>(std::make_unique<WebKitBrowserContext>(context));
