@@ -54,6 +54,9 @@ TEST(WebView2Slots, EachInterfaceKeepsItsCount) {
     EXPECT_EQ(slot_count<ICoreWebView2NavigationCompletedEventHandler>(), 4u);
     EXPECT_EQ(slot_count<ICoreWebView2NewWindowRequestedEventHandler>(), 4u);
     EXPECT_EQ(slot_count<ICoreWebView2PermissionRequestedEventHandler>(), 4u);
+    EXPECT_EQ(slot_count<ICoreWebView2DownloadStartingEventHandler>(), 4u);
+    EXPECT_EQ(slot_count<ICoreWebView2DownloadOperation>(), 10u);
+    EXPECT_EQ(slot_count<ICoreWebView2DownloadStartingEventArgs>(), 10u);
     EXPECT_EQ(slot_count<ICoreWebView2ProcessFailedEventHandler>(), 4u);
     EXPECT_EQ(slot_count<ICoreWebView2FrameCreatedEventHandler>(), 4u);
     EXPECT_EQ(slot_count<ICoreWebView2FramePermissionRequestedEventHandler>(), 4u);
@@ -92,6 +95,10 @@ TEST(WebView2Slots, TheMethodsTheBackendCallsSitInWebView2sSlots) {
     EXPECT_EQ(vtable_slot(&ICoreWebView2ProcessFailedEventArgs2::get_Reason), 4u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2FrameCreatedEventArgs::get_Frame), 3u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2Frame3::add_PermissionRequested), 24u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2DownloadStartingEventArgs::get_DownloadOperation), 3u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2DownloadStartingEventArgs::put_Cancel), 5u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2DownloadStartingEventArgs::put_Handled), 9u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2DownloadOperation::get_Uri), 9u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2Environment::CreateCoreWebView2Controller), 3u);
 
     EXPECT_EQ(vtable_slot(&ICoreWebView2Controller::put_IsVisible), 4u);
@@ -129,6 +136,7 @@ TEST(WebView2Slots, TheMethodsTheBackendCallsSitInWebView2sSlots) {
     EXPECT_EQ(vtable_slot(&ICoreWebView2::GoBack), 40u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2::add_NewWindowRequested), 44u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2_4::add_FrameCreated), 73u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2_4::add_DownloadStarting), 75u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2_8::put_IsMuted), 84u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2_19::put_MemoryUsageTargetLevel), 120u);
 }

@@ -148,6 +148,26 @@ struct ICoreWebView2FrameCreatedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Frame(ICoreWebView2Frame** frame) = 0;  // 3
 };
 
+struct ICoreWebView2DownloadOperation : IUnknown {
+    BRINDOVA_WV2_SLOT(3);                                        // add_BytesReceivedChanged
+    BRINDOVA_WV2_SLOT(4);                                        // remove_BytesReceivedChanged
+    BRINDOVA_WV2_SLOT(5);                                        // add_EstimatedEndTimeChanged
+    BRINDOVA_WV2_SLOT(6);                                        // remove_EstimatedEndTimeChanged
+    BRINDOVA_WV2_SLOT(7);                                        // add_StateChanged
+    BRINDOVA_WV2_SLOT(8);                                        // remove_StateChanged
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;  // 9
+};
+
+struct ICoreWebView2DownloadStartingEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** operation) = 0;  // 3
+    BRINDOVA_WV2_SLOT(4);                                              // get_Cancel
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;     // 5
+    BRINDOVA_WV2_SLOT(6);                                              // get_ResultFilePath
+    BRINDOVA_WV2_SLOT(7);                                              // put_ResultFilePath
+    BRINDOVA_WV2_SLOT(8);                                              // get_Handled
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;   // 9
+};
+
 // Arguments the backend does not look into.
 struct ICoreWebView2ContentLoadingEventArgs : IUnknown {};
 struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {};
@@ -200,6 +220,12 @@ struct ICoreWebView2FramePermissionRequestedEventHandler : IUnknown {
     static constexpr GUID iid{0x845d0edd, 0x8bd8, 0x429b, {0x99, 0x15, 0x48, 0x21, 0x78, 0x9f, 0x23, 0xe9}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender,
                                              ICoreWebView2PermissionRequestedEventArgs2* args) = 0;
+};
+
+struct ICoreWebView2DownloadStartingEventHandler : IUnknown {
+    static constexpr GUID iid{0xefedc989, 0xc396, 0x41ca, {0x83, 0xf7, 0x07, 0xf8, 0x45, 0xa5, 0x57, 0x24}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2DownloadStartingEventArgs* args) = 0;
 };
 
 // [SECTION] frames
@@ -397,7 +423,7 @@ struct ICoreWebView2 : IUnknown {
     BRINDOVA_WV2_SLOT(60);  // remove_WindowCloseRequested
 };
 
-// ICoreWebView2_2 to _7 add 7, 5, 4, 2, 1 and 1 methods (slots 61 to 80).
+// ICoreWebView2_2 to _4 add 7, 5 and 4 methods (slots 61 to 76).
 struct ICoreWebView2_4 : ICoreWebView2 {
     static constexpr GUID iid{0x20d02d59, 0x6df2, 0x42dc, {0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02}};
     // _2: WebResourceResponseReceived (add, remove), NavigateWithWebResourceRequest,
@@ -416,14 +442,16 @@ struct ICoreWebView2_4 : ICoreWebView2 {
     BRINDOVA_WV2_SLOT(70);
     BRINDOVA_WV2_SLOT(71);
     BRINDOVA_WV2_SLOT(72);
-    // _4 itself: FrameCreated (add, remove), DownloadStarting (add, remove).
+    // _4 itself.
     virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* handler,
                                                        EventToken* token) = 0;  // 73
-    BRINDOVA_WV2_SLOT(74);
-    BRINDOVA_WV2_SLOT(75);
-    BRINDOVA_WV2_SLOT(76);
+    BRINDOVA_WV2_SLOT(74);                                                      // remove_FrameCreated
+    virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                           EventToken* token) = 0;  // 75
+    BRINDOVA_WV2_SLOT(76);                                                          // remove_DownloadStarting
 };
 
+// ICoreWebView2_5 to _7 add 2, 1 and 1 methods (slots 77 to 80).
 struct ICoreWebView2_8 : ICoreWebView2_4 {
     static constexpr GUID iid{0xe9632730, 0x6e1e, 0x43ab, {0xb7, 0xb8, 0x7b, 0x2c, 0x9e, 0x62, 0xe0, 0x94}};
     // _5: ClientCertificateRequested (add, remove). _6: OpenTaskManagerWindow.

@@ -59,7 +59,9 @@ static_assert(are_bare_interfaces<
               ICoreWebView2PermissionRequestedEventArgs2, ICoreWebView2ProcessFailedEventArgs,
               ICoreWebView2ProcessFailedEventArgs2, ICoreWebView2FrameCreatedEventArgs,
               ICoreWebView2ProcessFailedEventHandler, ICoreWebView2FrameCreatedEventHandler,
-              ICoreWebView2FramePermissionRequestedEventHandler, ICoreWebView2Frame, ICoreWebView2Frame3>);
+              ICoreWebView2FramePermissionRequestedEventHandler, ICoreWebView2Frame, ICoreWebView2Frame3,
+              ICoreWebView2DownloadOperation, ICoreWebView2DownloadStartingEventArgs,
+              ICoreWebView2DownloadStartingEventHandler>);
 
 // Newer versions extend the older interface in place.
 static_assert(std::is_base_of_v<ICoreWebView2Controller, ICoreWebView2Controller2>);
@@ -93,6 +95,7 @@ constexpr GUID INTERFACE_IDS[] = {
     ICoreWebView2NavigationCompletedEventHandler::iid,
     ICoreWebView2NewWindowRequestedEventHandler::iid,
     ICoreWebView2PermissionRequestedEventHandler::iid,
+    ICoreWebView2DownloadStartingEventHandler::iid,
     ICoreWebView2Controller2::iid,
     ICoreWebView2Settings4::iid,
     ICoreWebView2Settings5::iid,

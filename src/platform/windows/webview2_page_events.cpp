@@ -135,6 +135,33 @@ Status add_frame_handler(ICoreWebView2* webview) {
     return check("FrameCreated", with_frames->add_FrameCreated(handler.get(), &token));
 }
 
+// No slot ever writes a file: WebView2 would save what a page or any of its
+// frames answers as an attachment into the user's download folder. Every
+// download is cancelled before it starts, also for a browser that is going
+// away, and its address is handed on.
+Status add_download_handler(ICoreWebView2* webview, const WeakTarget& weak) {
+    ComRef<ICoreWebView2_4> with_downloads = ComRef<ICoreWebView2>::share(webview).query<ICoreWebView2_4>();
+    // Runtimes older than the event ask the player where to save instead.
+    if (!with_downloads) return ok_status();
+    EventToken token{};
+    auto handler = make_callback<ICoreWebView2DownloadStartingEventHandler>(
+        [weak](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+            if (args == nullptr) return S_OK;
+            args->put_Cancel(TRUE);
+            args->put_Handled(TRUE);
+            auto target = weak.lock();
+            if (!target || !target->callbacks.on_download_requested) return S_OK;
+            ComRef<ICoreWebView2DownloadOperation> operation;
+            LPWSTR uri = nullptr;
+            if (FAILED(args->get_DownloadOperation(operation.put())) || !operation || FAILED(operation->get_Uri(&uri))) {
+                return S_OK;
+            }
+            target->callbacks.on_download_requested(take_text(uri));
+            return S_OK;
+        });
+    return check("DownloadStarting", with_downloads->add_DownloadStarting(handler.get(), &token));
+}
+
 Status add_process_handler(ICoreWebView2* webview, const WeakTarget& weak) {
     EventToken token{};
     auto handler = make_callback<ICoreWebView2ProcessFailedEventHandler>(
@@ -192,6 +219,7 @@ Status add_page_event_handlers(ICoreWebView2* webview, const std::weak_ptr<PageE
     if (Status added = add_navigation_handlers(webview, target); !added) return added;
     if (Status added = add_permission_handler(webview, target); !added) return added;
     if (Status added = add_frame_handler(webview); !added) return added;
+    if (Status added = add_download_handler(webview, target); !added) return added;
     return add_process_handler(webview, target);
 }
 

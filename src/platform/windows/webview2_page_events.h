@@ -19,7 +19,7 @@ struct PageEventTarget {
 
 // Registers the page's events on a web view: messages, navigations, page
 // loads, new windows, permission requests (the top document's and its
-// frames') and ended processes.
+// frames'), downloads (every one cancelled) and ended processes.
 Status add_page_event_handlers(ICoreWebView2* webview, const std::weak_ptr<PageEventTarget>& target);
 
 struct ProcessFailure {
