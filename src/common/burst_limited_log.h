@@ -34,6 +34,8 @@ public:
     // call from several threads.
     bool write(std::ostream& out, std::string_view line, Clock::time_point now = Clock::now());
 
+    const std::string& kind() const { return kind_; }
+
     // Writes the held-back count once the burst has ended by `now`, for an
     // owner that can look now and then (a frame, a worker going idle).
     void write_count_if_ended(std::ostream& out, Clock::time_point now = Clock::now());

@@ -1,9 +1,11 @@
 #include "webview_manager/slot_callbacks.h"
 
 #include <iostream>
+#include <memory>
 #include <utility>
 #include <variant>
 
+#include "common/printable_text.h"
 #include "webview_manager/external_url.h"
 #include "webview_manager/page_protocol.h"
 
@@ -66,8 +68,8 @@ bool on_new_window_request(std::string_view url, const platform::UrlOpener& open
     return true;
 }
 
-void on_download_requested(std::string_view url, std::size_t slot, const platform::UrlOpener& opener) {
-    std::cerr << "Download cancelado na janela " << slot + 1 << ": " << shortened_for_log(url) << '\n';
+void on_download_requested(std::string_view url, BurstLimitedLog& cancelled, const platform::UrlOpener& opener) {
+    cancelled.write(std::cerr, cancelled.kind() + ": " + printable_text(shortened_for_log(url)));
     open_external_url(url, opener);
 }
 
@@ -89,8 +91,9 @@ platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,
     callbacks.on_process_failed = [reporter](platform::ProcessFailureKind kind, std::string reason) {
         on_process_failed(kind, std::move(reason), reporter);
     };
-    callbacks.on_download_requested = [slot = reporter.slot, opener](std::string url) {
-        on_download_requested(url, slot, opener);
+    auto cancelled = std::make_shared<BurstLimitedLog>("Download cancelado na janela " + std::to_string(reporter.slot + 1));
+    callbacks.on_download_requested = [cancelled, opener](std::string url) {
+        on_download_requested(url, *cancelled, opener);
     };
     return callbacks;
 }

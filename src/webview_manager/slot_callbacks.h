@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/burst_limited_log.h"
 #include "shell_types/app_event.h"
 #include "platform/browser.h"
 #include "platform/default_browser.h"
@@ -41,10 +42,11 @@ void on_process_failed(platform::ProcessFailureKind kind, std::string reason, co
 // The link goes to the system browser; the answer "handled" means no window
 // opens.
 bool on_new_window_request(std::string_view url, const platform::UrlOpener& opener);
-// A download the backend has already cancelled, so no file was written: one
-// line on the standard error stream names it, and its address takes the way
-// of a pop-up link, so the player's own browser fetches it, if at all.
-void on_download_requested(std::string_view url, std::size_t slot, const platform::UrlOpener& opener);
+// A download the backend has already cancelled, so no file was written: a
+// line on the standard error stream names it (one per burst, through
+// `cancelled`, since a page can start thousands), and its address takes the
+// way of a pop-up link, so the player's own browser fetches it, if at all.
+void on_download_requested(std::string_view url, BurstLimitedLog& cancelled, const platform::UrlOpener& opener);
 
 // Each reporting callback gets its own copy of `reporter`.
 platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,

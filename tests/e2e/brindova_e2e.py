@@ -1500,6 +1500,8 @@ setTimeout(() => {
   setTimeout(() => save('data:application/octet-stream,' + marker('data'), '.profile'), 1500);
   setTimeout(() => { location.href = '/dl/top'; }, 2100);
   setTimeout(() => { fetch('/report?alive=1'); }, 3000);
+  // After a pause that ends the burst of the others.
+  setTimeout(() => frame('/dl/late'), 9500);
 }, 300);
 </script></body>"""
 
@@ -1535,6 +1537,7 @@ DOWNLOAD_ATTACHMENTS = {
     "/dl/anchor": (None, "text/plain", 4096),
     "/dl/top": attachment("keep.txt"),
     "/dl/frame-nav": attachment("keep.txt"),
+    "/dl/late": attachment("keep.txt"),
 }
 
 
@@ -1574,7 +1577,8 @@ def scenario_downloads_write_nothing(ctx):
     nothing: the home folder and the download folder keep every entry byte
     for byte (a file named like the download included), no byte of any
     attachment lands anywhere in the program's folders, the large body is
-    not fetched whole, and each download is named on stderr."""
+    not fetched whole, and stderr names the downloads: a burst of them by its
+    first and a count, a later one by itself."""
     program, server = ctx.program, ctx.server
     cross = PageServer(extra_pages={"/cross.html": CROSS_FRAME_PAGE}, attachments=DOWNLOAD_ATTACHMENTS)
     ctx.servers.append(cross)
@@ -1600,22 +1604,27 @@ def scenario_downloads_write_nothing(ctx):
 
     program.write_config([server.url("/downloads.html")] + [server.url(f"/slot{i}.html") for i in (2, 3, 4)])
     program.start()
-    expected = {server.url(path) for path in DOWNLOAD_ATTACHMENTS if path != "/dl/frame-nav"}
-    expected |= {cross.url(path) for path in ("/dl/keep", "/dl/anchor", "/dl/frame-nav")}
+    late = server.url("/dl/late")
+    in_burst = {server.url(path) for path in DOWNLOAD_ATTACHMENTS if path not in ("/dl/frame-nav", "/dl/late")}
+    in_burst |= {cross.url(path) for path in ("/dl/keep", "/dl/anchor", "/dl/frame-nav")}
+    in_burst_count = len(in_burst) + 2  # and the blob and data links
 
-    def cancelled():
-        lines = [line for line in program.stderr_text().splitlines() if line.startswith("Download cancelado")]
-        return [line.split(": ", 1)[1] for line in lines]
-
-    def all_cancelled():
-        named = cancelled()
-        return expected <= set(named) and any(name.startswith("blob:") for name in named) and \
-            any(name.startswith("data:") for name in named)
+    def cancellation_lines():
+        return [line for line in program.stderr_text().splitlines() if line.startswith("Download cancelado na janela 1")]
 
     try:
-        wait_for("every download named on stderr", all_cancelled, 40, 0.5)
+        wait_for("the download after the pause named on stderr",
+                 lambda: any(line.endswith(": " + late) for line in cancellation_lines()), 40, 0.5)
     except Failure as failure:
-        raise Failure(f"{failure}; named {sorted(cancelled())}")
+        raise Failure(f"{failure}; stderr has {cancellation_lines()}")
+    # The burst: its first download named, the others counted; then the late one.
+    lines = cancellation_lines()
+    held_back = f"Download cancelado na janela 1 (e mais {in_burst_count - 1} vezes)"
+    if len(lines) != 3 or lines[1] != held_back or lines[0].split(": ", 1)[1] not in in_burst:
+        raise Failure(f"expected one named download, '{held_back}' and the late one, got {lines}")
+    missing = {urllib.parse.urlparse(url).path for url in in_burst} - set(server.requests) - set(cross.requests)
+    if missing:
+        raise Failure(f"the page did not fetch {missing}")
     wait_for("the page to live on after its own navigation to an attachment",
              lambda: any("alive" in report for report in list(server.reports)), 20, 0.3)
 
@@ -1625,7 +1634,7 @@ def scenario_downloads_write_nothing(ctx):
         return server.sent.get("/dl/big", 0) == sent
     wait_for("the large attachment's transfer to stop", big_stopped, 30, 0.1)
     sent = server.sent.get("/dl/big", 0)
-    print(f"downloads: {len(cancelled())} named on stderr, {sent} bytes of the {BIG_ATTACHMENT}-byte body sent")
+    print(f"downloads: {in_burst_count + 1} cancelled, {sent} bytes of the {BIG_ATTACHMENT}-byte body sent")
     if sent >= BIG_ATTACHMENT // 8:
         raise Failure(f"{sent} bytes of the large attachment were fetched")
     if program.close() != 0:
@@ -1641,7 +1650,7 @@ def scenario_downloads_write_nothing(ctx):
     # Pop-up links and downloads share one way to the system browser.
     if os.path.exists(opened):
         with open(opened) as recorded:
-            stray = set(recorded.read().split()) - expected
+            stray = set(recorded.read().split()) - in_burst - {late}
         if stray:
             raise Failure(f"the system browser got addresses no download named: {stray}")
 

@@ -5,6 +5,7 @@
 
 #include "slot_test_support.h"
 #include "webview_manager/page_protocol.h"
+#include "webview_manager/slot_callbacks.h"
 
 namespace brindova {
 namespace {
@@ -146,31 +147,46 @@ TEST_F(SlotCallbacks, LinksGoToTheSystemBrowserAndNoWindowOpens) {
     EXPECT_EQ(loop.wake_count(), 0u);
 }
 
-TEST_F(SlotCallbacks, ACancelledDownloadIsNamedOnStderrAndTakesThePopUpLinksWay) {
-    const std::string long_data = "data:text/plain," + std::string(100000, 'x');
+TEST_F(SlotCallbacks, ACancelledDownloadTakesThePopUpLinksWayAndABurstOfThemIsNamedOnce) {
     ::testing::internal::CaptureStderr();
     browser().download_requested("https://a.test/files/save.zip");
     browser().download_requested("blob:https://a.test/5d1c");
-    browser().download_requested(long_data);
+    browser().download_requested("https://a.test/files/other.zip");
     const std::string log = ::testing::internal::GetCapturedStderr();
 
     // Only what a pop-up link may open reaches the system browser.
-    ASSERT_TRUE(opener.wait_for(1));
-    EXPECT_EQ(opener.opened(), (std::vector<std::string>{"https://a.test/files/save.zip"}));
+    ASSERT_TRUE(opener.wait_for(2));
+    EXPECT_EQ(opener.opened(),
+              (std::vector<std::string>{"https://a.test/files/save.zip", "https://a.test/files/other.zip"}));
     EXPECT_TRUE(received().empty());
     EXPECT_EQ(loop.wake_count(), 0u);
+    EXPECT_EQ(log, "Download cancelado na janela 3: https://a.test/files/save.zip\n");
+}
 
-    const std::string prefix = "Download cancelado na janela 3: ";
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(log.substr(start, end - start));
+TEST(CancelledDownloadLine, NamesTheAddressPrintableAndShort) {
+    const std::string prefix = "Download cancelado na janela 1: ";
+    struct Case {
+        std::string url;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"https://a.test/a%20b.zip", prefix + "https://a.test/a%20b.zip"},
+        {"blob:https://a.test/5d1c", prefix + "blob:https://a.test/5d1c"},
+        // A terminal would take these as commands and let the page forge a line.
+        {"data:,\x1b[2K\r\x1b[32mBrindova\x07", prefix + "data:,\\x1b[2K\\x0d\\x1b[32mBrindova\\x07"},
+        // A page-sized address is named by its start, not copied whole.
+        {"data:," + std::string(100000, 'x'), prefix + "data:," + std::string(294, 'x') + "..."},
+    };
+    platform::fake::FakeUrlOpener opener;
+    // No quiet gap: every call starts a burst of its own.
+    BurstLimitedLog cancelled("Download cancelado na janela 1", BurstLimitedLog::Clock::duration::zero());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ::testing::internal::CaptureStderr();
+        on_download_requested(c.url, cancelled, opener.opener());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line + "\n");
     }
-    ASSERT_EQ(lines.size(), 3u) << log;
-    EXPECT_EQ(lines[0], prefix + "https://a.test/files/save.zip");
-    EXPECT_EQ(lines[1], prefix + "blob:https://a.test/5d1c");
-    // A page-sized address is named by its start, not copied whole.
-    EXPECT_TRUE(lines[2].starts_with(prefix + "data:text/plain,xxx")) << lines[2];
-    EXPECT_LT(lines[2].size(), 1000u);
+    EXPECT_EQ(opener.opened(), (std::vector<std::string>{"https://a.test/a%20b.zip"}));
 }
 
 TEST_F(SlotCallbacks, ReportingAfterTheProgramEndedIsANoOp) {
