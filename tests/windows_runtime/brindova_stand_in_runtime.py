@@ -8,7 +8,8 @@
 - a runtime that answers: each slot's page is navigated and loads, a page
   message with its source reaches the shell (a shortcut maximises a slot),
   the top document may read the clipboard while its iframe, or another
-  origin, may not.
+  origin, may not; a download the page starts is cancelled before it
+  starts, and named on stderr.
 
     brindova_stand_in_runtime.py --exe brindova.exe --loader WebView2Loader.dll --prefix <WINEPREFIX>
 """
@@ -74,6 +75,10 @@ class Run:
         with open(self.commands_path, "a", encoding="utf-8") as out:
             out.write(line + "\n")
 
+    def stderr_text(self):
+        with open(self.stderr_path, errors="replace") as text:
+            return text.read()
+
     def failures(self):
         return failure_lines(self.stderr_path)
 
@@ -127,6 +132,15 @@ def runtime_answers(args, root, display):
             run.command(f"permission slot-1 {where} {origin}")
         run.wait_for_log("the clipboard answers",
                          [f"permission slot-1 {where} {origin} {answer}" for where, origin, answer in cases])
+
+        # A download is cancelled before the runtime saves anything. The
+        # address is one the system browser is never given, so no browser of
+        # the machine's starts.
+        download = "blob:http://127.0.0.1:9/5d1c-0001"
+        run.command(f"download slot-3 {download}")
+        run.wait_for_log("the download's answer", [f"download slot-3 {download} cancelled handled"])
+        wait_for("the download named on stderr",
+                 lambda: f"Download cancelado na janela 3: {download}" in run.stderr_text(), 20, 0.25)
 
         # A page message reaches the shell: slot 2's shortcut maximises it
         # and the other slots are hidden.

@@ -16,6 +16,7 @@
 //   permission <slot> top <uri>          the top document asks to read the clipboard
 //   permission <slot> frame <uri>        the page's iframe asks the same
 //   process-failed <slot> <kind> <reason>
+//   download <slot> <uri>                the page starts a download
 // <slot> is the last part of the browser's user-data folder ("slot-1").
 
 #include <windows.h>
@@ -285,6 +286,42 @@ private:
     int reason_;
 };
 
+class DownloadOperation final : public Object<ICoreWebView2DownloadOperation> {
+public:
+    explicit DownloadOperation(std::wstring uri) : uri_(std::move(uri)) {}
+    STAND_IN_UNUSED(3) STAND_IN_UNUSED(4) STAND_IN_UNUSED(5) STAND_IN_UNUSED(6) STAND_IN_UNUSED(7)
+    STAND_IN_UNUSED(8)
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return (*uri = allocated(uri_)) ? S_OK : E_OUTOFMEMORY; }
+
+private:
+    std::wstring uri_;
+};
+
+class DownloadStartingArgs final : public Object<ICoreWebView2DownloadStartingEventArgs> {
+public:
+    explicit DownloadStartingArgs(std::wstring uri) : operation_(adopt(new DownloadOperation(std::move(uri)))) {}
+    HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** operation) override {
+        operation_->AddRef();
+        *operation = operation_.get();
+        return S_OK;
+    }
+    STAND_IN_UNUSED(4)
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+        cancelled = value != FALSE;
+        return S_OK;
+    }
+    STAND_IN_UNUSED(6) STAND_IN_UNUSED(7) STAND_IN_UNUSED(8)
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        handled = value != FALSE;
+        return S_OK;
+    }
+    bool cancelled = false;
+    bool handled = false;
+
+private:
+    ComRef<DownloadOperation> operation_;
+};
+
 class Frame final : public Object<ICoreWebView2Frame3> {
 public:
     STAND_IN_UNUSED(3) STAND_IN_UNUSED(4) STAND_IN_UNUSED(5) STAND_IN_UNUSED(6) STAND_IN_UNUSED(7)
@@ -429,6 +466,10 @@ public:
                                                EventToken* token) override {
         return keep(frame_created_, handler, token);
     }
+    HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                   EventToken* token) override {
+        return keep(downloads_, handler, token);
+    }
     HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL muted) override {
         log_line("muted " + slot_ + (muted ? " yes" : " no"));
         return S_OK;
@@ -449,7 +490,7 @@ public:
     STAND_IN_UNUSED(58) STAND_IN_UNUSED(59) STAND_IN_UNUSED(60) STAND_IN_UNUSED(61) STAND_IN_UNUSED(62)
     STAND_IN_UNUSED(63) STAND_IN_UNUSED(64) STAND_IN_UNUSED(65) STAND_IN_UNUSED(66) STAND_IN_UNUSED(67)
     STAND_IN_UNUSED(68) STAND_IN_UNUSED(69) STAND_IN_UNUSED(70) STAND_IN_UNUSED(71) STAND_IN_UNUSED(72)
-    STAND_IN_UNUSED(74) STAND_IN_UNUSED(75) STAND_IN_UNUSED(76) STAND_IN_UNUSED(77) STAND_IN_UNUSED(78)
+    STAND_IN_UNUSED(74) STAND_IN_UNUSED(76) STAND_IN_UNUSED(77) STAND_IN_UNUSED(78)
     STAND_IN_UNUSED(79) STAND_IN_UNUSED(80) STAND_IN_UNUSED(81) STAND_IN_UNUSED(82) STAND_IN_UNUSED(83)
     STAND_IN_UNUSED(85) STAND_IN_UNUSED(86) STAND_IN_UNUSED(87) STAND_IN_UNUSED(88) STAND_IN_UNUSED(89)
     STAND_IN_UNUSED(90) STAND_IN_UNUSED(91) STAND_IN_UNUSED(92) STAND_IN_UNUSED(93) STAND_IN_UNUSED(94)
@@ -483,6 +524,15 @@ public:
         const int state = static_cast<int>(args->state);
         log_line("permission " + slot_ + (from_frame ? " frame " : " top ") + utf8(uri) + " " +
                  (state >= 0 && state <= 2 ? STATES[state] : "?"));
+    }
+
+    // Without a handler that cancels it, the runtime would save it to the
+    // user's download folder.
+    void start_download(const std::wstring& uri) {
+        auto args = adopt(new DownloadStartingArgs(uri));
+        for (auto& handler : copy(downloads_)) handler->Invoke(this, args.get());
+        log_line("download " + slot_ + " " + utf8(uri) + (args->cancelled ? " cancelled" : " saved") +
+                 (args->handled ? " handled" : " shown"));
     }
 
     void fail_process(int kind, int reason) {
@@ -541,6 +591,7 @@ private:
     Handlers<ICoreWebView2ProcessFailedEventHandler> process_failed_;
     Handlers<ICoreWebView2WebMessageReceivedEventHandler> messages_;
     Handlers<ICoreWebView2FrameCreatedEventHandler> frame_created_;
+    Handlers<ICoreWebView2DownloadStartingEventHandler> downloads_;
 };
 
 class Controller final : public Object<ICoreWebView2Controller2> {
@@ -651,6 +702,8 @@ void Tasks::run_command(const std::string& line) {
         web->send_message(utf16(message[0]), utf16(message[1]));
     } else if (parts[0] == "permission" && parts.size() == 4) {
         web->request_clipboard(parts[2] == "frame", utf16(parts[3]));
+    } else if (parts[0] == "download" && parts.size() == 4 && parts[3].empty()) {
+        web->start_download(utf16(parts[2]));
     } else if (parts[0] == "process-failed" && parts.size() == 4) {
         log_line("process-failed " + web->slot() + " " + parts[2] + " " + parts[3]);
         web->fail_process(std::stoi(parts[2]), std::stoi(parts[3]));
