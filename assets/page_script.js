@@ -471,27 +471,13 @@
   }
 
   // ---------------------------------------------------------------------
-  // Shortcuts and pop-up links
+  // Pop-up links
   // ---------------------------------------------------------------------
 
-  // While the page has the keyboard the program's window sees no keys, so
-  // its shortcuts are forwarded from here.
-  const SHORTCUT_KEYS = ['1', '2', '3', '4', 'g'];
-
-  window.addEventListener('keydown', (event) => {
-    if (!event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) {
-      return;
-    }
-    const key = String(event.key || '').toLowerCase();
-    // In a child frame the key keeps its default: unconsumed, it still
-    // reaches the program's window, which holds the frame's browser.
-    if (!SHORTCUT_KEYS.includes(key) || !isTopDocument) {
-      return;
-    }
-    event.preventDefault();
-    postToProgram('shortcut:' + key);
-  }, true);
-
+  // The program's shortcut keys are not handled here: the program takes
+  // them from the player's key presses before any page sees them, so no
+  // page can press them. The program opens a posted link only shortly after
+  // the player clicked or pressed a key in the slot.
   const origOpen = typeof window.open === 'function' ? window.open.bind(window) : null;
   const WEB_ADDRESS = /^https?:\/\//i;
 

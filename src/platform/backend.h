@@ -27,6 +27,9 @@ public:
     // Browser::start_failure().
     virtual Result<std::unique_ptr<Browser>> create_browser(BrowserContext& context, Window& parent,
                                                             BrowserSetup setup) = 0;
+    // Whether its browsers report the player's clicks and key presses
+    // (BrowserCallbacks::on_player_input).
+    virtual bool reports_player_input() const = 0;
 };
 
 std::unique_ptr<Backend> create_native_backend();

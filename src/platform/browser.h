@@ -31,6 +31,14 @@ struct BrowserCallbacks {
     // The page asked for a new window. Returns true when the request is
     // handled, so that no window opens.
     std::function<bool(std::string url)> on_new_window_request;
+    // The player pressed a mouse button or a key in the page: real input,
+    // seen by the backend before the page, never an event the page made.
+    // Backends that cannot tell (Backend::reports_player_input) never call it.
+    std::function<void()> on_player_input;
+    // The player pressed Ctrl with one of BrowserSetup::ctrl_shortcut_keys
+    // while the page had the keyboard; `key` is that key's character. The
+    // page never sees such a key, so it cannot press one either.
+    std::function<void(std::string key)> on_shortcut_key;
     // The page started a download. The backend has already cancelled it, so
     // no byte of it reached the disk; the address is handed on instead.
     std::function<void(std::string url)> on_download_requested;
@@ -53,6 +61,9 @@ struct BrowserSetup {
     // Runs in every document before the document's own scripts, after the
     // backend's window.ipc bridge.
     std::string page_script;
+    // Keys that, pressed with Ctrl alone (no Shift, Alt or Meta), are the
+    // program's and not the page's: lower-case ASCII characters, e.g. "12g".
+    std::string ctrl_shortcut_keys;
     BrowserCallbacks callbacks;
 };
 

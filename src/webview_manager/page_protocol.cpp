@@ -6,7 +6,6 @@
 namespace brindova {
 namespace {
 
-constexpr std::string_view SHORTCUT_PREFIX = "shortcut:";
 constexpr std::string_view OPEN_EXTERNAL_PREFIX = "open-external:";
 constexpr std::string_view SAVE_CREDENTIALS_PREFIX = "save-credentials:";
 
@@ -33,9 +32,6 @@ Result<CredentialPayload> read_credential_payload(std::string_view json) {
 }
 
 PageMessage parse_page_message(std::string_view text) {
-    if (text.starts_with(SHORTCUT_PREFIX)) {
-        return page_message::Shortcut{std::string(text.substr(SHORTCUT_PREFIX.size()))};
-    }
     if (text.starts_with(OPEN_EXTERNAL_PREFIX)) {
         return page_message::OpenExternal{std::string(text.substr(OPEN_EXTERNAL_PREFIX.size()))};
     }

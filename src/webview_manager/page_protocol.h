@@ -1,10 +1,11 @@
 #pragma once
 
 // The messages a slot's page posts through window.ipc.postMessage. Each is a
-// text that starts with one of three prefixes, matched byte for byte:
-//   "shortcut:"          the key, as the page sent it ("1".."4", "g")
+// text that starts with one of two prefixes, matched byte for byte:
 //   "open-external:"     an address for the system browser
 //   "save-credentials:"  a CredentialPayload as JSON
+// The program's shortcut keys are not among them: the backend takes those
+// from the player's own key presses, which no page can post.
 
 #include <string>
 #include <string_view>
@@ -29,10 +30,6 @@ struct CredentialPayload {
 Result<CredentialPayload> read_credential_payload(std::string_view json);
 
 namespace page_message {
-struct Shortcut {
-    std::string key;  // possibly empty
-    bool operator==(const Shortcut&) const = default;
-};
 struct OpenExternal {
     std::string text;  // not yet checked
     bool operator==(const OpenExternal&) const = default;
@@ -47,7 +44,7 @@ struct Ignored {
 };
 }  // namespace page_message
 
-using PageMessage = std::variant<page_message::Shortcut, page_message::OpenExternal,
+using PageMessage = std::variant<page_message::OpenExternal,
                                  page_message::SaveCredentials, page_message::Ignored>;
 
 PageMessage parse_page_message(std::string_view text);

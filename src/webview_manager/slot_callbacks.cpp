@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <memory>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -31,12 +32,33 @@ void SlotReporter::report(const WebViewEvent& event) const {
     (void)event_proxy.send_event(AppEvent{app_event::WebView{event}});
 }
 
+namespace {
+
+std::string dropped_links_kind(std::size_t slot) {
+    return "Links externos da janela " + std::to_string(slot + 1) + " descartados";
+}
+
+}  // namespace
+
+SlotLaunches::SlotLaunches(std::size_t slot, LaunchRule rule)
+    : gate(rule),
+      drop_line(dropped_links_kind(slot) + (rule == LaunchRule::AfterPlayerInput
+                                                ? ": sem clique ou tecla do jogador pouco antes"
+                                                : ": mais de 3 por minuto")),
+      drops(dropped_links_kind(slot)) {}
+
+platform::UrlOpener gate_url_opener(std::shared_ptr<SlotLaunches> launches, platform::UrlOpener opener) {
+    return [launches = std::move(launches), opener = std::move(opener)](const std::string& url) -> Status {
+        if (launches->gate.admit(LaunchGate::Clock::now())) return opener(url);
+        (void)launches->drops.write(std::cerr, launches->drop_line);
+        return ok_status();
+    };
+}
+
 void on_ipc_message(std::string_view text, std::string sender, const SlotReporter& reporter,
                     const platform::UrlOpener& opener) {
     PageMessage message = parse_page_message(text);
-    if (auto* shortcut = std::get_if<page_message::Shortcut>(&message)) {
-        reporter.report(webview_event::Shortcut{std::move(shortcut->key)});
-    } else if (const auto* link = std::get_if<page_message::OpenExternal>(&message)) {
+    if (const auto* link = std::get_if<page_message::OpenExternal>(&message)) {
         open_external_url(link->text, opener);
     } else if (auto* login = std::get_if<page_message::SaveCredentials>(&message)) {
         reporter.report(webview_event::CredentialCaptured{
@@ -74,7 +96,9 @@ void on_download_requested(std::string_view url, BurstLimitedLog& cancelled, con
 }
 
 platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,
-                                               const platform::UrlOpener& opener) {
+                                               const platform::UrlOpener& page_opener,
+                                               const std::shared_ptr<SlotLaunches>& launches) {
+    const platform::UrlOpener opener = gate_url_opener(launches, page_opener);
     platform::BrowserCallbacks callbacks;
     callbacks.on_ipc_message = [reporter, opener](std::string text, std::string sender) {
         on_ipc_message(text, std::move(sender), reporter, opener);
@@ -94,6 +118,10 @@ platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,
     auto cancelled = std::make_shared<BurstLimitedLog>("Download cancelado na janela " + std::to_string(reporter.slot + 1));
     callbacks.on_download_requested = [cancelled, opener](std::string url) {
         on_download_requested(url, *cancelled, opener);
+    };
+    callbacks.on_player_input = [launches] { launches->gate.note_player_input(LaunchGate::Clock::now()); };
+    callbacks.on_shortcut_key = [reporter](std::string key) {
+        reporter.report(webview_event::Shortcut{std::move(key)});
     };
     return callbacks;
 }

@@ -5,6 +5,7 @@
 // report WebViewEvents (or hand a link to the system browser).
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "platform/browser.h"
 #include "platform/default_browser.h"
 #include "shell_types/webview_event.h"
+#include "webview_manager/launch_gate.h"
 #include "webview_manager/webview_event_channel.h"
 
 namespace brindova {
@@ -30,8 +32,27 @@ struct SlotReporter {
     void report(const WebViewEvent& event) const;
 };
 
+// The slot's shortcut keys, pressed with Ctrl: "1" to "4" and "g".
+inline constexpr const char* SLOT_SHORTCUT_KEYS = "1234g";
+
+// What the browsers a slot has over time share about its launches: the
+// gate, and the line and log that tell of what it drops.
+struct SlotLaunches {
+    SlotLaunches(std::size_t slot, LaunchRule rule);
+
+    LaunchGate gate;
+    std::string drop_line;
+    BurstLimitedLog drops;
+};
+
+// `opener` as the slot's page may use it: each launch must pass the slot's
+// gate; the launches it drops are told of on the standard error stream, one
+// line per burst.
+platform::UrlOpener gate_url_opener(std::shared_ptr<SlotLaunches> launches, platform::UrlOpener opener);
+
 // `sender` is the sending document's address or origin as the engine knows
-// it; a captured login carries it beside the origin the page named.
+// it; a captured login carries it beside the origin the page named. A
+// "shortcut:" message acts on nothing: pages cannot press the program's keys.
 void on_ipc_message(std::string_view text, std::string sender, const SlotReporter& reporter,
                     const platform::UrlOpener& opener);
 void on_page_load(platform::PageLoadKind kind, std::string url, const SlotReporter& reporter);
@@ -48,8 +69,10 @@ bool on_new_window_request(std::string_view url, const platform::UrlOpener& open
 // way of a pop-up link, so the player's own browser fetches it, if at all.
 void on_download_requested(std::string_view url, BurstLimitedLog& cancelled, const platform::UrlOpener& opener);
 
-// Each reporting callback gets its own copy of `reporter`.
+// Each reporting callback gets its own copy of `reporter`. Every link the
+// page may open goes through the slot's gate, which the player's input feeds.
 platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,
-                                               const platform::UrlOpener& opener);
+                                               const platform::UrlOpener& opener,
+                                               const std::shared_ptr<SlotLaunches>& launches);
 
 }  // namespace brindova

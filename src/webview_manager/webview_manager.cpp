@@ -15,7 +15,12 @@ WebViewManager::WebViewManager(platform::Backend& backend_, const AppConfig& con
       event_proxy(std::move(proxy)),
       backend(backend_),
       url_opener(make_queued_url_opener(std::move(url_opener_))) {
-    for (std::size_t i = 0; i < SLOT_COUNT; ++i) slots[i].url = config.slots[i].url;
+    const LaunchRule rule =
+        backend.reports_player_input() ? LaunchRule::AfterPlayerInput : LaunchRule::RateBound;
+    for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
+        slots[i].url = config.slots[i].url;
+        launches[i] = std::make_shared<SlotLaunches>(i, rule);
+    }
 }
 
 void WebViewManager::apply_event(WebViewEvent event) {

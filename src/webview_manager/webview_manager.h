@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 #include "shell_types/app_event.h"
@@ -16,6 +17,7 @@
 #include "shell_types/slot_layout.h"
 #include "shell_types/webview_event.h"
 #include "webview_manager/browser_call_log.h"
+#include "webview_manager/slot_callbacks.h"
 #include "webview_manager/webview_event_channel.h"
 #include "webview_manager/webview_slot.h"
 
@@ -36,6 +38,9 @@ struct WebViewManager {
     platform::UrlOpener url_opener;
     // The time the retries of failed slots are scheduled by.
     SteadyClock clock = [] { return std::chrono::steady_clock::now(); };
+    // Each slot's links to the system browser pass its gate, which outlives
+    // the slot's browsers: making a browser again grants nothing.
+    std::array<std::shared_ptr<SlotLaunches>, SLOT_COUNT> launches;
 
     // Stores what the event reports into its slot's record. A finished load
     // re-arms the performance and saved-login pushes for the new document.

@@ -127,8 +127,8 @@ test('a second run of the script in the same document changes nothing', async ()
     return before.every((f, i) => f === after[i]) && window.__brindovaKeepAliveInstalled === true;
   }, PAGE_SCRIPT);
   assert.equal(same, true);
-  await page.keyboard.press('Control+1');
-  assert.deepEqual(await sent(), ['shortcut:1'], 'one listener, one message');
+  await page.evaluate(() => window.open('https://example.org/once'));
+  assert.deepEqual(await sent(), ['open-external:https://example.org/once'], 'one replacement, one message');
 });
 
 test('the keep-alive Web Lock is held by the document', async () => {

@@ -1,5 +1,5 @@
 'use strict';
-// Forwarded shortcuts and the window.open replacement.
+// The window.open replacement, and shortcut keys left alone.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -20,69 +20,20 @@ test.after(async () => {
   await harness.close();
 });
 
-// Dispatches a keydown at an input of the page and tells whether the default
-// action was prevented and whether the page's own listener still saw it.
-function pressSynthetic(page, keys) {
-  return page.evaluate((s) => {
-    let pageSaw = false;
-    const listener = () => { pageSaw = true; };
-    document.addEventListener('keydown', listener);
-    const event = new KeyboardEvent('keydown', {
-      key: s.key, ctrlKey: !!s.ctrl, shiftKey: !!s.shift, altKey: !!s.alt, metaKey: !!s.meta,
-      bubbles: true, cancelable: true,
-    });
-    const notCancelled = document.getElementById('field').dispatchEvent(event);
-    document.removeEventListener('keydown', listener);
-    return { prevented: !notCancelled, pageSaw };
-  }, keys);
-}
-
-test('shortcut keys and their modifiers', async () => {
-  const cases = [
-    { key: '1', ctrl: true, post: 'shortcut:1' },
-    { key: '2', ctrl: true, post: 'shortcut:2' },
-    { key: '3', ctrl: true, post: 'shortcut:3' },
-    { key: '4', ctrl: true, post: 'shortcut:4' },
-    { key: 'g', ctrl: true, post: 'shortcut:g' },
-    { key: 'G', ctrl: true, post: 'shortcut:g' },
-    { key: '1', ctrl: true, shift: true, post: null },
-    { key: '1', ctrl: true, alt: true, post: null },
-    { key: 'g', ctrl: true, meta: true, post: null },
-    { key: '1', post: null },
-    { key: 'g', alt: true, post: null },
-    { key: '5', ctrl: true, post: null },
-    { key: 'h', ctrl: true, post: null },
-  ];
-  const { page, sent } = await harness.openPage('/dir/start');
-  // One page for the whole table; each row is compared with what it posted.
-  const describe = (c) => ['ctrl', 'shift', 'alt', 'meta'].filter((m) => c[m]).concat(c.key).join('+');
-  const actual = [];
-  const expected = [];
-  for (const c of cases) {
-    const before = (await sent()).length;
-    const outcome = await pressSynthetic(page, c);
-    actual.push({ keys: describe(c), ...outcome, posted: (await sent()).slice(before) });
-    expected.push({ keys: describe(c), prevented: c.post !== null, pageSaw: true, posted: c.post ? [c.post] : [] });
-  }
-  assert.deepEqual(actual, expected);
-});
-
-test('real key presses reach the listener before the page can stop them', async () => {
+// The program takes its shortcut keys before the page sees them; a page that
+// could still post them for the player would switch slots on its own.
+test('shortcut keys are left to the page: nothing posted, nothing prevented', async () => {
   const { page, sent } = await harness.openPage('/dir/start');
   await page.evaluate(() => {
-    window.addEventListener('keydown', (e) => e.stopImmediatePropagation(), true);
+    window.__keys = [];
+    document.addEventListener('keydown', (e) => window.__keys.push([e.key, e.defaultPrevented]));
   });
   await page.focus('#field');
-  await page.keyboard.press('Control+3');
-  await page.keyboard.press('Control+Shift+Digit1');
-  await page.keyboard.press('Control+g');
-  assert.deepEqual(await sent(), ['shortcut:3', 'shortcut:g']);
-});
-
-test('without window.ipc shortcuts are swallowed but not posted', async () => {
-  const { page, errors } = await harness.openPage('/dir/start', { ipc: false });
-  assert.deepEqual(await pressSynthetic(page, { key: '2', ctrl: true }), { prevented: true, pageSaw: true });
-  assert.deepEqual(errors, []);
+  const presses = ['Control+1', 'Control+2', 'Control+3', 'Control+4', 'Control+g', 'Control+G'];
+  for (const keys of presses) await page.keyboard.press(keys);
+  assert.deepEqual(await page.evaluate(() => window.__keys.filter(([key]) => key !== 'Control')),
+    [['1', false], ['2', false], ['3', false], ['4', false], ['g', false], ['G', false]]);
+  assert.deepEqual(await sent(), []);
 });
 
 // Stands in for the page's own window.open, which the script captures at

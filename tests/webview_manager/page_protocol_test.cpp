@@ -20,13 +20,9 @@ TEST(PageMessage, PrefixesAreMatchedExactly) {
         PageMessage expected;
     };
     const Case cases[] = {
-        {"shortcut:1", msg::Shortcut{"1"}},
-        {"shortcut:g", msg::Shortcut{"g"}},
-        {"shortcut:", msg::Shortcut{""}},
-        {"shortcut:G", msg::Shortcut{"G"}},
-        {"shortcut: 2 ", msg::Shortcut{" 2 "}},
-        {"Shortcut:g", msg::Ignored{}},
-        {" shortcut:g", msg::Ignored{}},
+        // The program's keys come from the player's key presses alone.
+        {"shortcut:2", msg::Ignored{}},
+        {"shortcut:g", msg::Ignored{}},
         {"open-external:https://a.test/x", msg::OpenExternal{"https://a.test/x"}},
         {"open-external:", msg::OpenExternal{""}},
         {"OPEN-EXTERNAL:https://a.test", msg::Ignored{}},
@@ -112,12 +108,12 @@ TEST_F(SlotCallbacks, AnOrdinaryNavigationReportsInOrderOnTheChannelAndThroughTh
     EXPECT_EQ(loop.wake_count(), expected.size());
 }
 
-TEST_F(SlotCallbacks, MessagesReportShortcutsAndCapturedLoginsWithTheSlotAndTheirSender) {
+TEST_F(SlotCallbacks, PressedShortcutsAndCapturedLoginsAreReportedWithTheSlotAndTheirSender) {
     browser().page_load(PageLoadKind::Started, "https://a.test/entrar");
     (void)received();
     (void)proxied();
-    browser().post_message("shortcut:G");
-    browser().post_message("Shortcut:1");
+    browser().post_message("shortcut:2");
+    browser().shortcut_key("g");
     browser().post_message(R"(save-credentials:{"origin":"https://a.test","username":"ana","password":"pw"})");
     browser().post_message(R"(save-credentials:{"origin":"https://a.test","username":"ana","password":""})");
     // The origin the page names travels unchanged beside the sender the
@@ -126,7 +122,7 @@ TEST_F(SlotCallbacks, MessagesReportShortcutsAndCapturedLoginsWithTheSlotAndThei
                                 R"(save-credentials:{"origin":"https://a.test","username":"x","password":"y"})");
 
     const std::vector<WebViewEvent> expected = {
-        webview_event::Shortcut{"G"},
+        webview_event::Shortcut{"g"},
         webview_event::CredentialCaptured{"https://a.test", "ana", "pw", 2, "https://a.test/entrar"},
         webview_event::CredentialCaptured{"https://a.test", "x", "y", 2, "https://evil.test/"},
     };
@@ -134,11 +130,17 @@ TEST_F(SlotCallbacks, MessagesReportShortcutsAndCapturedLoginsWithTheSlotAndThei
     EXPECT_EQ(proxied(), expected);
 }
 
-TEST_F(SlotCallbacks, LinksGoToTheSystemBrowserAndNoWindowOpens) {
+TEST_F(SlotCallbacks, LinksGoToTheSystemBrowserOncePerPlayerInputAndNoWindowOpens) {
+    browser().player_input();
+    // Addresses that are never opened use up nothing.
     browser().post_message("open-external:");
     browser().post_message("open-external:mailto:ana@a.test");
     EXPECT_TRUE(browser().new_window_request("mailto:ana@a.test"));
     browser().post_message("open-external:https://a.test/popup");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(browser().new_window_request("https://b.test/dropped"));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("janela 3"), std::string::npos);
+    browser().player_input();
     EXPECT_TRUE(browser().new_window_request("https://b.test/window"));
 
     ASSERT_TRUE(opener.wait_for(2));
@@ -149,8 +151,11 @@ TEST_F(SlotCallbacks, LinksGoToTheSystemBrowserAndNoWindowOpens) {
 
 TEST_F(SlotCallbacks, ACancelledDownloadTakesThePopUpLinksWayAndABurstOfThemIsNamedOnce) {
     ::testing::internal::CaptureStderr();
+    // Each after a click of the player's, as pop-ups are.
+    browser().player_input();
     browser().download_requested("https://a.test/files/save.zip");
     browser().download_requested("blob:https://a.test/5d1c");
+    browser().player_input();
     browser().download_requested("https://a.test/files/other.zip");
     const std::string log = ::testing::internal::GetCapturedStderr();
 
@@ -192,7 +197,7 @@ TEST(CancelledDownloadLine, NamesTheAddressPrintableAndShort) {
 TEST_F(SlotCallbacks, ReportingAfterTheProgramEndedIsANoOp) {
     loop.end();
     { WebViewEventReceiver closing = std::move(channel.receiver); }
-    browser().post_message("shortcut:1");
+    browser().shortcut_key("1");
     browser().page_load(PageLoadKind::Finished, "https://a.test");
     EXPECT_TRUE(browser().navigation_starting("https://a.test"));
     // Every report still tried the proxy and simply failed there.

@@ -46,6 +46,9 @@ public:
         const std::filesystem::path& profile_dir) override;
     Result<std::unique_ptr<Browser>> create_browser(BrowserContext& context, Window& parent,
                                                     BrowserSetup setup) override;
+    // As set by the test; on by default, as on Linux.
+    bool reports_player_input() const override { return reports_player_input_; }
+    void set_reports_player_input(bool reports) { reports_player_input_ = reports; }
 
     // --- What was created, in order -----------------------------------------
     const std::vector<std::shared_ptr<FakeEventLoop>>& event_loops() const { return loops_; }
@@ -99,6 +102,7 @@ private:
     std::optional<std::string> context_error_;
     std::optional<std::string> browser_error_;
     std::map<BrowserCallKind, Error> failing_calls_;
+    bool reports_player_input_ = true;
 };
 
 }  // namespace brindova::platform::fake

@@ -182,6 +182,14 @@ bool FakeBrowser::navigation_starting(std::string url) {
     return setup_.callbacks.on_navigation_starting(std::move(url));
 }
 
+void FakeBrowser::player_input() {
+    if (!released_ && setup_.callbacks.on_player_input) setup_.callbacks.on_player_input();
+}
+
+void FakeBrowser::shortcut_key(std::string key) {
+    if (!released_ && setup_.callbacks.on_shortcut_key) setup_.callbacks.on_shortcut_key(std::move(key));
+}
+
 bool FakeBrowser::new_window_request(std::string url) {
     if (released_ || !setup_.callbacks.on_new_window_request) return false;
     return setup_.callbacks.on_new_window_request(std::move(url));

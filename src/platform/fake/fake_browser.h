@@ -165,6 +165,10 @@ public:
     void process_failed(ProcessFailureKind kind, std::string reason);
     // A download the page started, which the engine has cancelled.
     void download_requested(std::string url);
+    // The player clicks or presses a key in the page.
+    void player_input();
+    // The player presses Ctrl with `key` while the page has the keyboard.
+    void shortcut_key(std::string key);
 
     // Sees every call as it is recorded (the backend keeps its journal so).
     void set_call_observer(std::function<void(const BrowserCall&)> observer);

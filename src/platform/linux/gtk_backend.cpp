@@ -40,6 +40,9 @@ public:
         return linux_gtk::create_webkit_browser(context, parent, std::move(setup), engine_policy());
     }
 
+    // The views' own button and key signals run before the engine's.
+    bool reports_player_input() const override { return true; }
+
 private:
     // The probe started with the loop and has run beside the window's
     // creation; the first profile waits for its answer.

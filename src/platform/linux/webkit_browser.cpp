@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/linux/gtk_main_window.h"
@@ -66,11 +67,22 @@ std::string current_uri(WebKitWebView* view) {
     return uri != nullptr ? uri : "";
 }
 
+// The character of a key pressed with Ctrl alone, or none for any other key
+// or modifier combination.
+std::optional<char> ctrl_key_character(const GdkEventKey& event) {
+    const guint modifiers = event.state & static_cast<guint>(gtk_accelerator_get_default_mod_mask());
+    if (modifiers != static_cast<guint>(GDK_CONTROL_MASK)) return std::nullopt;
+    const guint32 character = gdk_keyval_to_unicode(gdk_keyval_to_lower(event.keyval));
+    if (character == 0 || character > 0x7F) return std::nullopt;
+    return static_cast<char>(character);
+}
+
 class WebKitBrowser final : public Browser {
 public:
     WebKitBrowser(std::shared_ptr<GtkMainWindow> window, BrowserSetup setup)
         : window_(std::move(window)),
           callbacks_(std::move(setup.callbacks)),
+          ctrl_shortcut_keys_(std::move(setup.ctrl_shortcut_keys)),
           bounds_(setup.bounds),
           visible_(setup.visible) {}
 
@@ -171,9 +183,19 @@ private:
     void report_download(std::string url) {
         if (callbacks_.on_download_requested) callbacks_.on_download_requested(std::move(url));
     }
+    static gboolean button_pressed(GtkWidget*, GdkEventButton* event, gpointer self) noexcept;
+    static gboolean key_changed(GtkWidget*, GdkEventKey* event, gpointer self) noexcept;
+    bool take_key(const GdkEventKey& event);
+    void note_player_input(guint32 event_time);
 
     std::shared_ptr<GtkMainWindow> window_;
     BrowserCallbacks callbacks_;
+    std::string ctrl_shortcut_keys_;
+    // Keys whose press went to the program: their release is not the page's either.
+    std::unordered_set<guint16> keys_taken_;
+    // The event time of the last input reported: a key the page leaves
+    // unconsumed passes the view a second time.
+    std::optional<guint32> last_input_time_;
     LogicalBounds bounds_;
     bool visible_;
     bool committed_ = false;
@@ -272,6 +294,11 @@ Status WebKitBrowser::build(WebKitBrowserContext& context, const BrowserSetup& s
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(web_process_terminated), this);
     context_ = WEBKIT_WEB_CONTEXT(g_object_ref(context.get()));
     g_signal_connect(context_, "download-started", G_CALLBACK(download_started), this);
+    // These run before the view's own handlers, which hand the input to the
+    // page, so the page can neither fake nor hide what they see.
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(button_pressed), this);
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(key_changed), this);
+    g_signal_connect(view_, "key-release-event", G_CALLBACK(key_changed), this);
 
     window_->add_child_view(GTK_WIDGET(view_), GdkRectangle{0, 0, 1, 1});
     apply_place();
@@ -457,6 +484,48 @@ void WebKitBrowser::download_started(WebKitWebContext*, WebKitDownload* download
         browser->report_download(request_address(webkit_download_get_request(download)));
     } catch (...) {
     }
+}
+
+// [SECTION] the player's input
+
+void WebKitBrowser::note_player_input(guint32 event_time) {
+    if (last_input_time_ == event_time) return;
+    last_input_time_ = event_time;
+    if (callbacks_.on_player_input) callbacks_.on_player_input();
+}
+
+// Events another X client sent are nobody's clicks or keys.
+gboolean WebKitBrowser::button_pressed(GtkWidget*, GdkEventButton* event, gpointer self) noexcept {
+    try {
+        if (event->type == GDK_BUTTON_PRESS && event->send_event == 0) {
+            static_cast<WebKitBrowser*>(self)->note_player_input(event->time);
+        }
+    } catch (...) {
+    }
+    return FALSE;
+}
+
+gboolean WebKitBrowser::key_changed(GtkWidget*, GdkEventKey* event, gpointer self) noexcept {
+    try {
+        return static_cast<WebKitBrowser*>(self)->take_key(*event) ? TRUE : FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+// The program's shortcut keys never reach the page, so they act once, here,
+// and never come back to the window unconsumed; every other key goes on.
+bool WebKitBrowser::take_key(const GdkEventKey& event) {
+    if (event.send_event != 0) return false;
+    if (event.type == GDK_KEY_RELEASE) return keys_taken_.erase(event.hardware_keycode) > 0;
+    const std::optional<char> character = ctrl_key_character(event);
+    if (character && ctrl_shortcut_keys_.find(*character) != std::string::npos) {
+        keys_taken_.insert(event.hardware_keycode);
+        if (callbacks_.on_shortcut_key) callbacks_.on_shortcut_key(std::string(1, *character));
+        return true;
+    }
+    note_player_input(event.time);
+    return false;
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ public:
         return webview2::create_browser(loader_, context, parent, std::move(setup));
     }
 
+    // The page's input goes to the browser's own process; only accelerator
+    // keys come back to this one.
+    bool reports_player_input() const override { return false; }
+
 private:
     webview2::Loader loader_;
 };
