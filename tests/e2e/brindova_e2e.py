@@ -67,17 +67,40 @@ setInterval(() => {
 
 LOGIN_PAGE = login_page(PAGE_COLOURS[0])
 
+# One link that fills the page; the page also opens a pop-up by itself.
 POPUP_PAGE = """<!doctype html><title>popup</title>
-<body style="margin:0;background:rgb(32,208,208)"><script>
-setTimeout(() => { window.open('https://example.org/from-page?x=1'); }, 300);
+<body style="margin:0"><a id="go" href="https://example.org/clicked?x=1" target="_blank"
+ style="display:block;width:100vw;height:100vh;background:rgb(32,208,208)"></a><script>
+setTimeout(() => { window.open('https://example.org/unasked'); }, 300);
 </script></body>"""
 
+# Every 50 ms: 20 posted links, a window.open, and a target=_blank link
+# clicked by script twice over; it reports its rounds.
 FLOOD_PAGE = """<!doctype html><title>flood</title>
-<body style="margin:0;background:rgb(208,96,32)"><script>
-setTimeout(() => {
-  for (let i = 0; i < 500; i++) window.ipc.postMessage('open-external:https://example.org/flood/' + i);
-  for (let i = 0; i < 20; i++) window.open('https://example.org/window/' + i);
-}, 300);
+<body style="margin:0;background:rgb(208,96,32)">
+<a id="link" href="https://example.org/anchor" target="_blank">link</a><script>
+const link = document.getElementById('link');
+let round = 0;
+setInterval(() => {
+  round += 1;
+  for (let i = 0; i < 20; i++) window.ipc.postMessage('open-external:https://example.org/flood/' + round + '/' + i);
+  window.open('https://example.org/window/' + round);
+  link.href = 'https://example.org/anchor/' + round;
+  link.click();
+  link.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window }));
+  if (round % 10 === 0) fetch('/report?round=' + round);
+}, 50);
+</script></body>"""
+
+# Posts every shortcut the program has, every 100 ms, and reports its rounds.
+SHORTCUT_POSTING_PAGE = """<!doctype html><title>keys</title>
+<body style="margin:0;background:rgb(208,32,208)"><script>
+let round = 0;
+setInterval(() => {
+  round += 1;
+  for (const key of ['2', '3', '4', 'g', '1', 'G']) window.ipc.postMessage('shortcut:' + key);
+  if (round % 5 === 0) fetch('/report?round=' + round);
+}, 100);
 </script></body>"""
 
 # Posts links whose addresses carry terminal commands that would erase the
@@ -170,6 +193,7 @@ class PageServer:
             "/popup.html": POPUP_PAGE,
             "/flood.html": FLOOD_PAGE,
             "/hostile-links.html": HOSTILE_LINKS_PAGE,
+            "/keys.html": SHORTCUT_POSTING_PAGE,
             "/moving.html": MOVING_PAGE,
             "/moved.html": colour_page(PAGE_COLOURS[2], "moved"),
         })
@@ -425,11 +449,11 @@ class Program:
     def credentials_path(self):
         return os.path.join(self.root, "data", "brindova", "credentials.json")
 
-    def write_config(self, urls, eco=True):
+    def write_config(self, urls, eco=True, active=(True, True, True, True)):
         slots = []
         for index, url in enumerate(urls):
             slots.append({"id": index + 1, "label": f"Janela {index + 1}", "color_hex": SLOT_COLOURS[index],
-                          "active": True, "muted": True, "url": url,
+                          "active": active[index], "muted": True, "url": url,
                           "custom_grid_zoom": None, "custom_max_zoom": None})
         os.makedirs(os.path.dirname(self.config_path), exist_ok=True)
         with open(self.config_path, "w") as out:
@@ -783,67 +807,67 @@ def install_recording_opener(ctx):
     return opened
 
 
+def opened_addresses(path):
+    if not os.path.exists(path):
+        return []
+    with open(path) as recorded:
+        return recorded.read().split()
+
+
+def dropped_link_lines(program, slot):
+    return [line for line in program.stderr_text().splitlines()
+            if f"Links externos da janela {slot} descartados" in line]
+
+
+def page_rounds(server):
+    return max((int(report["round"][0]) for report in list(server.reports) if "round" in report), default=0)
+
+
 def scenario_popup_to_default_browser(ctx):
-    """window.open reaches the desktop's default-browser handler; no window opens."""
-    program, display = ctx.program, ctx.display
+    """A pop-up the page opens by itself is dropped; a real click on a link
+    in the page opens it in the default browser exactly once; no window
+    opens."""
+    program, display, screen = ctx.program, ctx.display, ctx.screen
     opened = install_recording_opener(ctx)
     urls = [ctx.server.url("/slot1.html"), ctx.server.url("/popup.html")] + \
         [ctx.server.url(f"/slot{i}.html") for i in (3, 4)]
     program.write_config(urls)
     program.start()
+    screen.grid_shown()
     before = display.visible_windows()
-    wait_for("the opener to record the address", lambda: os.path.exists(opened), 20)
-    time.sleep(1.0)
-    with open(opened) as recorded:
-        lines = recorded.read().split()
-    if lines != ["https://example.org/from-page?x=1"]:
-        raise Failure(f"the opener got {lines}")
+    wait_for("the dropped pop-up told of", lambda: dropped_link_lines(program, 2), 20)
+    if opened_addresses(opened):
+        raise Failure(f"the page opened {opened_addresses(opened)} by itself")
+
+    screen.click_colour(PAGE_COLOURS[1], "the link in slot 2")
+    wait_for("the opener to record the clicked link", lambda: opened_addresses(opened), 20)
+    time.sleep(1.5)
+    if opened_addresses(opened) != ["https://example.org/clicked?x=1"]:
+        raise Failure(f"the opener got {opened_addresses(opened)}")
     after = display.visible_windows()
     if after - before:
         raise Failure(f"a window opened: {after - before}")
     program.close()
 
 
-def thread_count(pid):
-    try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                if line.startswith("Threads:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
 def scenario_link_flood(ctx):
-    """A page that posts 500 links and calls window.open 20 times starts the
-    handler a bounded number of times, one at a time, without a thread per
-    link; the dropped links are told of on stderr."""
-    program = ctx.program
+    """A page that, untouched, posts links, calls window.open and clicks
+    target=_blank links by script every 50 ms starts the default browser
+    not once; one line tells of the whole run of dropped links."""
+    program, server = ctx.program, ctx.server
     opened = install_recording_opener(ctx)
     urls = [ctx.server.url("/flood.html")] + [ctx.server.url(f"/slot{i}.html") for i in (2, 3, 4)]
     program.write_config(urls)
     program.start()
-    pid = program.process.pid
-    most_threads = 0
-    end = time.time() + 8.0
-    while time.time() < end:
-        most_threads = max(most_threads, thread_count(pid))
-        time.sleep(0.02)
-    if not os.path.exists(opened):
-        raise Failure("no link reached the handler")
-    with open(opened) as recorded:
-        lines = recorded.read().split()
-    print(f"link flood: handler started {len(lines)} times, at most {most_threads} threads")
-    # The queue holds 8 while one opens; a handler that starts in a few
-    # milliseconds frees it a little during the burst.
-    if not 1 <= len(lines) <= 100:
-        raise Failure(f"the handler was started {len(lines)} times")
-    if not all(line.startswith("https://example.org/") for line in lines):
-        raise Failure(f"unexpected addresses: {lines[:5]}")
-    drops = [line for line in program.stderr_text().splitlines() if "Links externos demais" in line]
-    if not drops:
-        raise Failure("no line tells of the dropped links")
+    wait_for("160 rounds of the flood", lambda: page_rounds(server) >= 160, 40, 0.5)
+    time.sleep(1.0)
+    launches = opened_addresses(opened)
+    print(f"link flood: {page_rounds(server)} rounds, handler started {len(launches)} times")
+    if launches:
+        raise Failure(f"the handler was started {len(launches)} times without a click: {launches[:5]}")
+    drops = dropped_link_lines(program, 1)
+    if len(drops) != 1:
+        raise Failure(f"the dropped links should be told of in one line, not {len(drops)}: {drops[:3]}")
     program.close()
 
 
@@ -885,6 +909,12 @@ def scenario_hostile_links_keep_stderr_clean(ctx):
     def posted():
         return max([int(report["posted"][0]) for report in list(ctx.server.reports) if "posted" in report] + [0])
 
+    # Each of the player's clicks lets one of the links through, to the
+    # failing system browser.
+    wait_for("the page's flood to start", lambda: posted() >= 200, 30, 0.3)
+    for _ in range(3):
+        ctx.screen.click_colour((208, 32, 96), "the hostile page")
+        time.sleep(0.3)
     # Long enough for thousands of failure lines, had each launch its own.
     wait_for("the page's flood", lambda: posted() >= 4000, 60, 0.3)
     program.close()
@@ -898,9 +928,47 @@ def scenario_hostile_links_keep_stderr_clean(ctx):
     print(f"hostile links: {posted()} posted, {len(link_lines)} link lines on stderr")
     if len(link_lines) > 12:
         raise Failure(f"{len(link_lines)} lines for one flood: {link_lines[:5]}")
+    # Posted as written, or percent-encoded by the page's own window.open.
     for line in link_lines:
-        if "example.org" in line and "\\x1b[2K" not in line:
+        if "example.org" in line and "\\x1b[2K" not in line and "%1B[2K" not in line:
             raise Failure(f"an address is not shown escaped: {line!r}")
+    if not any("URL externa" in line and "example.org" in line for line in link_lines):
+        raise Failure(f"no clicked link reached the failing system browser: {link_lines}")
+
+
+def scenario_page_posts_no_shortcuts(ctx):
+    """A page posting every shortcut changes neither the view nor the
+    settings; a real Ctrl+2 pressed in that page opens and maximises slot 2,
+    once."""
+    program, screen, display, server = ctx.program, ctx.screen, ctx.display, ctx.server
+    urls = [server.url("/keys.html")] + [server.url(f"/slot{i}.html") for i in (2, 3, 4)]
+    program.write_config(urls, active=(True, False, False, False))
+    with open(program.config_path, "rb") as stored:
+        settings_before = stored.read()
+    program.start()
+    wait_for("30 rounds of posted shortcuts", lambda: page_rounds(server) >= 30, 30, 0.5)
+    shot = screen.shot("posted-shortcuts")
+    shares = [screen.page_share(shot, rgb) for rgb in PAGE_COLOURS]
+    if not 0.08 < shares[0] < 0.35 or any(shares[1:]):
+        raise Failure(f"posted shortcuts changed the view: page colour shares {shares} ({shot.path})")
+    with open(program.config_path, "rb") as stored:
+        if stored.read() != settings_before:
+            raise Failure("posted shortcuts rewrote config.json")
+
+    screen.click_colour(PAGE_COLOURS[0], "slot 1's page")
+    time.sleep(0.5)
+    display.xdotool("key", "--clearmodifiers", "ctrl+2")
+    screen.maximised(1)
+    # A second action (the key coming back, or the page's posts) would
+    # return to the grid.
+    time.sleep(1.5)
+    screen.maximised(1)
+    if program.close() != 0:
+        raise Failure("the program did not end with status 0")
+    with open(program.config_path) as stored:
+        active = [slot["active"] for slot in json.load(stored)["slots"]]
+    if active != [True, True, False, False]:
+        raise Failure(f"slots active after Ctrl+2: {active}")
 
 
 def scenario_close_saves_addresses(ctx):
@@ -1663,6 +1731,7 @@ SCENARIOS = {
     "popup_to_default_browser": scenario_popup_to_default_browser,
     "link_flood": scenario_link_flood,
     "hostile_links_keep_stderr_clean": scenario_hostile_links_keep_stderr_clean,
+    "page_posts_no_shortcuts": scenario_page_posts_no_shortcuts,
     "close_saves_addresses": scenario_close_saves_addresses,
     "silent_page": scenario_silent_page,
     "unusable_profile_folder": scenario_unusable_profile_folder,
