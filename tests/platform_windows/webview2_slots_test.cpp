@@ -57,6 +57,7 @@ TEST(WebView2Slots, EachInterfaceKeepsItsCount) {
     EXPECT_EQ(slot_count<ICoreWebView2DownloadStartingEventHandler>(), 4u);
     EXPECT_EQ(slot_count<ICoreWebView2DownloadOperation>(), 10u);
     EXPECT_EQ(slot_count<ICoreWebView2DownloadStartingEventArgs>(), 10u);
+    EXPECT_EQ(slot_count<ICoreWebView2AcceleratorKeyPressedEventHandler>(), 4u);
     EXPECT_EQ(slot_count<ICoreWebView2ProcessFailedEventHandler>(), 4u);
     EXPECT_EQ(slot_count<ICoreWebView2FrameCreatedEventHandler>(), 4u);
     EXPECT_EQ(slot_count<ICoreWebView2FramePermissionRequestedEventHandler>(), 4u);
@@ -89,6 +90,9 @@ TEST(WebView2Slots, TheMethodsTheBackendCallsSitInWebView2sSlots) {
     EXPECT_EQ(vtable_slot(&ICoreWebView2NewWindowRequestedEventArgs::put_Handled), 6u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2PermissionRequestedEventArgs::get_PermissionKind), 4u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2PermissionRequestedEventArgs::put_State), 7u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2AcceleratorKeyPressedEventArgs::get_KeyEventKind), 3u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2AcceleratorKeyPressedEventArgs::get_VirtualKey), 4u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2AcceleratorKeyPressedEventArgs::put_Handled), 8u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2PermissionRequestedEventArgs::get_Uri), 3u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2PermissionRequestedEventArgs2::put_Handled), 10u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind), 3u);
@@ -105,6 +109,7 @@ TEST(WebView2Slots, TheMethodsTheBackendCallsSitInWebView2sSlots) {
     EXPECT_EQ(vtable_slot(&ICoreWebView2Controller::put_Bounds), 6u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2Controller::put_ZoomFactor), 8u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2Controller::MoveFocus), 12u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2Controller::add_AcceleratorKeyPressed), 19u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2Controller::NotifyParentWindowPositionChanged), 23u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2Controller::Close), 24u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2Controller::get_CoreWebView2), 25u);

@@ -5,8 +5,9 @@
 - a runtime that takes the request and never answers: the grid is drawn, no
   slot reports a failure, and a close request ends the program with status 0
   and config.json written;
-- a runtime that answers: each slot's page is navigated and loads, a page
-  message with its source reaches the shell (a shortcut maximises a slot),
+- a runtime that answers: each slot's page is navigated and loads, a
+  shortcut the page posts changes nothing while Ctrl+2 that the controller
+  reports as an accelerator key is kept from the page and maximises slot 2,
   the top document may read the clipboard while its iframe, or another
   origin, may not; a download the page starts is cancelled before it
   starts, and named on stderr.
@@ -142,11 +143,19 @@ def runtime_answers(args, root, display):
         wait_for("the download named on stderr",
                  lambda: f"Download cancelado na janela 3: {download}" in run.stderr_text(), 20, 0.25)
 
-        # A page message reaches the shell: slot 2's shortcut maximises it
-        # and the other slots are hidden.
+        # A shortcut the page posts is no key press: nothing changes. The
+        # controller's Ctrl+2 is taken from the page and maximises slot 2,
+        # hiding the others; Ctrl+H is left to the page.
         run.command(f"message slot-2 {SLOT_URL.format(2)} shortcut:2")
-        run.wait_for_log("the other slots to be hidden", ["visible slot-1 no", "visible slot-3 no",
-                                                          "visible slot-4 no"])
+        run.command("ctrl-key slot-3 H")
+        run.wait_for_log("the page's own key", ["ctrl-key slot-3 H passed"])
+        hidden = ["visible slot-1 no", "visible slot-3 no", "visible slot-4 no"]
+        time.sleep(1.0)
+        if any(line in run.log() for line in hidden):
+            raise Failure("a shortcut the page posted changed the view")
+        run.command("ctrl-key slot-2 2")
+        run.wait_for_log("the shortcut key taken from the page", ["ctrl-key slot-2 2 handled"])
+        run.wait_for_log("the other slots to be hidden", hidden)
         run.close()
     finally:
         run.stop()

@@ -17,6 +17,8 @@
 //   permission <slot> frame <uri>        the page's iframe asks the same
 //   process-failed <slot> <kind> <reason>
 //   download <slot> <uri>                the page starts a download
+//   ctrl-key <slot> <key>                the player presses Control and a digit or
+//                                        capital letter (its virtual key) in the page
 // <slot> is the last part of the browser's user-data folder ("slot-1").
 
 #include <windows.h>
@@ -322,6 +324,28 @@ private:
     ComRef<DownloadOperation> operation_;
 };
 
+class AcceleratorKeyArgs final : public Object<ICoreWebView2AcceleratorKeyPressedEventArgs> {
+public:
+    explicit AcceleratorKeyArgs(UINT virtual_key) : virtual_key_(virtual_key) {}
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(KeyEventKind* kind) override {
+        *kind = KEY_EVENT_KIND_KEY_DOWN;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override {
+        *key = virtual_key_;
+        return S_OK;
+    }
+    STAND_IN_UNUSED(5) STAND_IN_UNUSED(6) STAND_IN_UNUSED(7)
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        handled = value != FALSE;
+        return S_OK;
+    }
+    bool handled = false;
+
+private:
+    UINT virtual_key_;
+};
+
 class Frame final : public Object<ICoreWebView2Frame3> {
 public:
     STAND_IN_UNUSED(3) STAND_IN_UNUSED(4) STAND_IN_UNUSED(5) STAND_IN_UNUSED(6) STAND_IN_UNUSED(7)
@@ -535,6 +559,24 @@ public:
                  (args->handled ? " handled" : " shown"));
     }
 
+    // The controller's handlers run with Control held, as for a real key.
+    void press_ctrl_key(UINT virtual_key) {
+        BYTE saved[256];
+        BYTE held[256];
+        GetKeyboardState(saved);
+        std::copy(saved, saved + 256, held);
+        held[VK_CONTROL] = held[VK_LCONTROL] = 0x80;
+        SetKeyboardState(held);
+        auto args = adopt(new AcceleratorKeyArgs(virtual_key));
+        for (auto& handler : copy(accelerator_keys)) handler->Invoke(nullptr, args.get());
+        SetKeyboardState(saved);
+        log_line("ctrl-key " + slot_ + " " + std::string(1, static_cast<char>(virtual_key)) +
+                 (args->handled ? " handled" : " passed"));
+    }
+
+    // Kept here for the commands, which find a browser by its web view.
+    Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_keys;
+
     void fail_process(int kind, int reason) {
         auto args = adopt(new ProcessFailedArgs(kind, reason));
         for (auto& handler : copy(process_failed_)) handler->Invoke(this, args.get());
@@ -620,9 +662,13 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(Color) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                                        EventToken* token) override {
+        return keep(web_->accelerator_keys, handler, token);
+    }
     STAND_IN_UNUSED(3) STAND_IN_UNUSED(5) STAND_IN_UNUSED(7) STAND_IN_UNUSED(9) STAND_IN_UNUSED(10)
     STAND_IN_UNUSED(11) STAND_IN_UNUSED(13) STAND_IN_UNUSED(14) STAND_IN_UNUSED(15) STAND_IN_UNUSED(16)
-    STAND_IN_UNUSED(17) STAND_IN_UNUSED(18) STAND_IN_UNUSED(19) STAND_IN_UNUSED(20) STAND_IN_UNUSED(21)
+    STAND_IN_UNUSED(17) STAND_IN_UNUSED(18) STAND_IN_UNUSED(20) STAND_IN_UNUSED(21)
     STAND_IN_UNUSED(22) STAND_IN_UNUSED(26)
 
 protected:
@@ -704,6 +750,8 @@ void Tasks::run_command(const std::string& line) {
         web->request_clipboard(parts[2] == "frame", utf16(parts[3]));
     } else if (parts[0] == "download" && parts.size() == 4 && parts[3].empty()) {
         web->start_download(utf16(parts[2]));
+    } else if (parts[0] == "ctrl-key" && parts.size() >= 3 && parts[2].size() == 1) {
+        web->press_ctrl_key(static_cast<UINT>(static_cast<unsigned char>(parts[2][0])));
     } else if (parts[0] == "process-failed" && parts.size() == 4) {
         log_line("process-failed " + web->slot() + " " + parts[2] + " " + parts[3]);
         web->fail_process(std::stoi(parts[2]), std::stoi(parts[3]));

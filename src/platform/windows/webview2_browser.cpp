@@ -89,6 +89,7 @@ public:
         : window_(std::move(window)), target_(std::make_shared<PageEventTarget>()), limits_(limits),
           background_(setup.background), zoom_controls_enabled_(setup.zoom_controls_enabled) {
         target_->callbacks = std::move(setup.callbacks);
+        target_->ctrl_shortcut_keys = setup.ctrl_shortcut_keys;
         target_->allow_clipboard_read = setup.allow_clipboard_read;
         wanted_.start_url = win32::to_utf16(setup.start_url);
         wanted_.bounds = setup.bounds;
@@ -316,6 +317,7 @@ void BrowserCore::register_script(std::size_t index) {
 void BrowserCore::finish_creation() {
     KillTimer(host_, ANSWER_TIMER);
     if (Status added = add_page_event_handlers(webview_.get(), target_); !added) return fail(added.error().message);
+    if (Status added = add_shortcut_key_handler(controller_.get(), target_); !added) return fail(added.error().message);
     // Pop-ups of the page (selection lists, menus) are placed from the
     // parent window's position, which WebView2 learns only when told.
     window_->add_move_listener(this, [controller = controller_.get()] {

@@ -53,6 +53,12 @@ enum ProcessFailedReason : std::int32_t {
     PROCESS_FAILED_REASON_PROFILE_DELETED = 6,
 };
 enum MemoryUsageTargetLevel : std::int32_t { MEMORY_USAGE_TARGET_LEVEL_NORMAL = 0, MEMORY_USAGE_TARGET_LEVEL_LOW = 1 };
+enum KeyEventKind : std::int32_t {
+    KEY_EVENT_KIND_KEY_DOWN = 0,
+    KEY_EVENT_KIND_KEY_UP = 1,
+    KEY_EVENT_KIND_SYSTEM_KEY_DOWN = 2,
+    KEY_EVENT_KIND_SYSTEM_KEY_UP = 3,
+};
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
@@ -168,6 +174,15 @@ struct ICoreWebView2DownloadStartingEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;   // 9
 };
 
+struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventKind(KeyEventKind* kind) = 0;  // 3
+    virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) = 0;            // 4
+    BRINDOVA_WV2_SLOT(5);                                                        // get_KeyEventLParam
+    BRINDOVA_WV2_SLOT(6);                                                        // get_PhysicalKeyStatus
+    BRINDOVA_WV2_SLOT(7);                                                        // get_Handled
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;            // 8
+};
+
 // Arguments the backend does not look into.
 struct ICoreWebView2ContentLoadingEventArgs : IUnknown {};
 struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {};
@@ -204,6 +219,12 @@ struct ICoreWebView2PermissionRequestedEventHandler : IUnknown {
     static constexpr GUID iid{0x15e1c6a3, 0xc72a, 0x4df3, {0x91, 0xd7, 0xd0, 0x97, 0xfb, 0xec, 0x6b, 0xfd}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2PermissionRequestedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2AcceleratorKeyPressedEventHandler : IUnknown {
+    static constexpr GUID iid{0xb29c7e28, 0xfa79, 0x41a8, {0x8e, 0x44, 0x65, 0x81, 0x1c, 0x76, 0xdc, 0xb2}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender,
+                                             ICoreWebView2AcceleratorKeyPressedEventArgs* args) = 0;
 };
 
 struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
@@ -289,7 +310,8 @@ struct ICoreWebView2Controller : IUnknown {
     BRINDOVA_WV2_SLOT(16);                                                   // remove_GotFocus
     BRINDOVA_WV2_SLOT(17);                                                   // add_LostFocus
     BRINDOVA_WV2_SLOT(18);                                                   // remove_LostFocus
-    BRINDOVA_WV2_SLOT(19);                                                   // add_AcceleratorKeyPressed
+    virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
+        ICoreWebView2AcceleratorKeyPressedEventHandler* handler, EventToken* token) = 0;  // 19
     BRINDOVA_WV2_SLOT(20);                                                   // remove_AcceleratorKeyPressed
     BRINDOVA_WV2_SLOT(21);                                                   // get_ParentWindow
     BRINDOVA_WV2_SLOT(22);                                                   // put_ParentWindow

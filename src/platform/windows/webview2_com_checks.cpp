@@ -36,6 +36,8 @@ static_assert(is_32_bit_enum<ProcessFailedReason> && PROCESS_FAILED_REASON_UNEXP
               PROCESS_FAILED_REASON_PROFILE_DELETED == 6);
 static_assert(is_32_bit_enum<MemoryUsageTargetLevel> && MEMORY_USAGE_TARGET_LEVEL_NORMAL == 0 &&
               MEMORY_USAGE_TARGET_LEVEL_LOW == 1);
+static_assert(is_32_bit_enum<KeyEventKind> && KEY_EVENT_KIND_KEY_DOWN == 0 && KEY_EVENT_KIND_KEY_UP == 1 &&
+              KEY_EVENT_KIND_SYSTEM_KEY_DOWN == 2 && KEY_EVENT_KIND_SYSTEM_KEY_UP == 3);
 
 // A COM interface is its vtable pointer and nothing else: no data member and
 // no second base may slip into a declaration.
@@ -53,7 +55,8 @@ static_assert(are_bare_interfaces<
               ICoreWebView2NavigationCompletedEventArgs, ICoreWebView2WebMessageReceivedEventHandler,
               ICoreWebView2NavigationStartingEventHandler, ICoreWebView2ContentLoadingEventHandler,
               ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NewWindowRequestedEventHandler,
-              ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2Environment, ICoreWebView2Controller,
+              ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2AcceleratorKeyPressedEventArgs,
+              ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Environment, ICoreWebView2Controller,
               ICoreWebView2Controller2, ICoreWebView2Settings, ICoreWebView2Settings4, ICoreWebView2Settings5,
               ICoreWebView2Settings6, ICoreWebView2, ICoreWebView2_4, ICoreWebView2_8, ICoreWebView2_19,
               ICoreWebView2PermissionRequestedEventArgs2, ICoreWebView2ProcessFailedEventArgs,
@@ -96,6 +99,7 @@ constexpr GUID INTERFACE_IDS[] = {
     ICoreWebView2NewWindowRequestedEventHandler::iid,
     ICoreWebView2PermissionRequestedEventHandler::iid,
     ICoreWebView2DownloadStartingEventHandler::iid,
+    ICoreWebView2AcceleratorKeyPressedEventHandler::iid,
     ICoreWebView2Controller2::iid,
     ICoreWebView2Settings4::iid,
     ICoreWebView2Settings5::iid,

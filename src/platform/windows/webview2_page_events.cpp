@@ -5,6 +5,7 @@
 #include "platform/windows/webview2_callback.h"
 #include "platform/windows/webview2_permissions.h"
 #include "platform/windows/webview2_support.h"
+#include "platform/windows/win32_key_map.h"
 
 namespace brindova::platform::webview2 {
 namespace {
@@ -212,6 +213,25 @@ std::optional<ProcessFailure> describe_process_failure(ProcessFailedKind kind,
             break;
     }
     return std::nullopt;
+}
+
+Status add_shortcut_key_handler(ICoreWebView2Controller* controller, const std::weak_ptr<PageEventTarget>& target) {
+    EventToken token{};
+    auto handler = make_callback<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+        [weak = target](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+            auto locked = weak.lock();
+            if (!locked || !locked->callbacks.on_shortcut_key || args == nullptr) return S_OK;
+            KeyEventKind kind{};
+            UINT virtual_key = 0;
+            if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&virtual_key))) return S_OK;
+            if (kind != KEY_EVENT_KIND_KEY_DOWN) return S_OK;
+            const std::optional<char> character = win32::ctrl_key_character(virtual_key, win32::current_modifiers());
+            if (!character || locked->ctrl_shortcut_keys.find(*character) == std::string::npos) return S_OK;
+            args->put_Handled(TRUE);
+            locked->callbacks.on_shortcut_key(std::string(1, *character));
+            return S_OK;
+        });
+    return check("AcceleratorKeyPressed", controller->add_AcceleratorKeyPressed(handler.get(), &token));
 }
 
 Status add_page_event_handlers(ICoreWebView2* webview, const std::weak_ptr<PageEventTarget>& target) {

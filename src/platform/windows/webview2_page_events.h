@@ -14,6 +14,7 @@ namespace brindova::platform::webview2 {
 // goes, so an event that is still under way finds nothing to call.
 struct PageEventTarget {
     BrowserCallbacks callbacks;
+    std::string ctrl_shortcut_keys;
     bool allow_clipboard_read = false;
 };
 
@@ -21,6 +22,11 @@ struct PageEventTarget {
 // loads, new windows, permission requests (the top document's and its
 // frames'), downloads (every one cancelled) and ended processes.
 Status add_page_event_handlers(ICoreWebView2* webview, const std::weak_ptr<PageEventTarget>& target);
+
+// The controller sees the player's Ctrl keys before the page does: a
+// shortcut key is marked handled, so the page never gets it (and cannot
+// press one either), and reported once.
+Status add_shortcut_key_handler(ICoreWebView2Controller* controller, const std::weak_ptr<PageEventTarget>& target);
 
 struct ProcessFailure {
     ProcessFailureKind kind;

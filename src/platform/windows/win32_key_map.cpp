@@ -45,6 +45,13 @@ Key key_from_virtual_key(WPARAM virtual_key, bool extended) {
     }
 }
 
+std::optional<char> ctrl_key_character(UINT virtual_key, const Modifiers& held) {
+    if (!held.control() || held.shift() || held.alt() || held.logo()) return std::nullopt;
+    if (virtual_key >= '0' && virtual_key <= '9') return static_cast<char>(virtual_key);
+    if (virtual_key >= 'A' && virtual_key <= 'Z') return static_cast<char>(virtual_key - 'A' + 'a');
+    return std::nullopt;
+}
+
 Modifiers current_modifiers() {
     auto held = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
     Modifiers modifiers;
