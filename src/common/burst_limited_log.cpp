@@ -34,6 +34,17 @@ void BurstLimitedLog::write_count_if_ended(std::ostream& out, Clock::time_point 
     in_burst_ = false;
 }
 
+std::optional<BurstLimitedLog::Clock::time_point> BurstLimitedLog::count_due() const {
+    std::lock_guard lock(mutex_);
+    if (!in_burst_ || held_back_ == 0) return std::nullopt;
+    return last_seen_ + quiet_gap_;
+}
+
+void BurstLimitedLog::write_held_count(std::ostream& out) {
+    std::lock_guard lock(mutex_);
+    write_count(out);
+}
+
 void BurstLimitedLog::write_count(std::ostream& out) {
     if (held_back_ == 0) return;
     out << kind_ << " (e mais " << held_back_ << (held_back_ == 1 ? " vez)" : " vezes)") << '\n';

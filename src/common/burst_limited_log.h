@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -36,9 +37,18 @@ public:
 
     const std::string& kind() const { return kind_; }
 
-    // Writes the held-back count once the burst has ended by `now`, for an
-    // owner that can look now and then (a frame, a worker going idle).
+    // The instant at which the count held back is due, its burst being over
+    // unless the failure comes again before; none while no count is held
+    // back. An owner wakes then and calls write_count_if_ended, so the count
+    // of a flood's last burst is written without a further failure.
+    std::optional<Clock::time_point> count_due() const;
+
+    // Writes the held-back count once the burst has ended by `now`.
     void write_count_if_ended(std::ostream& out, Clock::time_point now = Clock::now());
+
+    // Writes the held-back count at once, whether or not its burst is over:
+    // the program's end waits for no burst.
+    void write_held_count(std::ostream& out);
 
 private:
     void write_count(std::ostream& out);
@@ -46,7 +56,7 @@ private:
     const std::string kind_;
     const Clock::duration quiet_gap_;
     const Clock::duration count_interval_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     bool in_burst_ = false;
     Clock::time_point last_seen_{};
     Clock::time_point last_written_{};

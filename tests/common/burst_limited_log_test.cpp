@@ -47,6 +47,38 @@ TEST_F(BurstLimitedLogTest, EndedBurstWritesItsCountOnceWhenAsked) {
     EXPECT_EQ(out.str(), "primeira\nFalha X (e mais 1 vez)\nnova\n");
 }
 
+// The owner sleeps until the instant the log names and writes the count
+// then, with no further failure to carry it.
+TEST_F(BurstLimitedLogTest, HeldCountIsDueOneQuietGapAfterTheLastRepeat) {
+    log.write(out, "primeira", at(milliseconds(0)));
+    EXPECT_EQ(log.count_due(), std::nullopt);  // nothing held back yet
+
+    log.write(out, "repetida", at(milliseconds(300)));
+    EXPECT_EQ(log.count_due(), at(milliseconds(5300)));
+    log.write(out, "repetida", at(milliseconds(1200)));
+    EXPECT_EQ(log.count_due(), at(milliseconds(6200)));
+
+    log.write_count_if_ended(out, *log.count_due() - milliseconds(1));
+    EXPECT_EQ(out.str(), "primeira\n");
+    log.write_count_if_ended(out, *log.count_due());
+    EXPECT_EQ(out.str(), "primeira\nFalha X (e mais 2 vezes)\n");
+    EXPECT_EQ(log.count_due(), std::nullopt);
+}
+
+TEST_F(BurstLimitedLogTest, HeldCountIsWrittenAtOnceAtTheEndAndTheBurstGoesOn) {
+    log.write(out, "primeira", at(milliseconds(0)));
+    log.write(out, "repetida", at(milliseconds(100)));
+    log.write(out, "repetida", at(milliseconds(200)));
+    log.write_held_count(out);
+    log.write_held_count(out);
+    EXPECT_EQ(out.str(), "primeira\nFalha X (e mais 2 vezes)\n");
+    EXPECT_EQ(log.count_due(), std::nullopt);
+
+    // Still the same burst: a repeat is counted, not written.
+    EXPECT_FALSE(log.write(out, "repetida", at(milliseconds(300))));
+    EXPECT_EQ(log.count_due(), at(milliseconds(5300)));
+}
+
 TEST_F(BurstLimitedLogTest, BurstWithoutPauseStillCountsEachInterval) {
     int written = 0;
     for (int i = 0; i <= 1500; ++i) written += log.write(out, "repetida", at(milliseconds(i * 100))) ? 1 : 0;
