@@ -1,6 +1,7 @@
 // The event loop's handler: the first resume, the main window's events and
 // the choice of how long the loop may sleep.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -25,6 +26,11 @@ LogicalRect provisional_place(const platform::Window& window) {
     const double height = static_cast<double>(size.height) / scale;
     return LogicalRect{0.0f, PROVISIONAL_TOP, static_cast<float>(std::max(width * 0.5, PROVISIONAL_MIN_SIDE)),
                        static_cast<float>(std::max(height * 0.5, PROVISIONAL_MIN_SIDE))};
+}
+
+std::optional<SteadyTime> earliest(std::optional<SteadyTime> a, std::optional<SteadyTime> b) {
+    if (a && b) return std::min(*a, *b);
+    return a ? a : b;
 }
 
 // The shortcut text of a key: its character text, or "1" for F1.
@@ -161,6 +167,10 @@ void App::about_to_wait(platform::ActiveEventLoop& loop) {
     for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
         if (config.slots[slot].active) (void)webviews.drop_webview_that_failed_to_start(slot, config.slots[slot]);
     }
+    // The count of a burst of repeated failures (a page's flood of
+    // downloads) is written once the burst is over, not with the next
+    // failure, which may never come.
+    webviews.write_ended_burst_counts(webviews.clock());
     // A minimised window draws no frame, so its slots cannot be placed until
     // it is restored, which places them all again; waking for them meanwhile
     // would only spin.
@@ -176,13 +186,15 @@ void App::about_to_wait(platform::ActiveEventLoop& loop) {
     }
     // A slot whose browser could not be made (or could not start) tries
     // again when its pause is over: the loop sleeps until then, and only the
-    // attempt's own frame runs.
+    // attempt's own frame runs. It also wakes, without a frame, when a count
+    // held back above is due.
     const std::optional<SteadyTime> retry = can_place ? webviews.next_creation_attempt(config) : std::nullopt;
+    const std::optional<SteadyTime> wake = earliest(retry, webviews.next_held_count_due());
     if (retry && *retry <= webviews.clock()) {
         request_redraw();
         loop.set_control_flow(platform::WaitUntil{std::chrono::steady_clock::now() + FRAME_WAIT_BOUND});
-    } else if (retry) {
-        loop.set_control_flow(platform::WaitUntil{*retry});
+    } else if (wake) {
+        loop.set_control_flow(platform::WaitUntil{*wake});
     } else {
         loop.set_control_flow(platform::WaitForEvent{});
     }

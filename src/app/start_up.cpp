@@ -32,6 +32,8 @@ App::App(platform::Backend& backend, AppEventProxy proxy, WebViewManager manager
 
 App::~App() {
     for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) webviews.release_slot_webview(slot);
+    // The process ends soon after, without waiting for a burst to be over.
+    webviews.write_held_counts();
     gui_input.reset();
     surface.reset();
     window.reset();

@@ -76,8 +76,8 @@ void WebViewManager::create_slot_webview(std::size_t slot, platform::Window& win
     setup.additional_browser_arguments = SLOT_BROWSER_ARGUMENTS;
     setup.page_script = std::string(page_script_source());
     setup.ctrl_shortcut_keys = SLOT_SHORTCUT_KEYS;
-    setup.callbacks =
-        make_slot_callbacks(SlotReporter{event_sender, event_proxy, slot}, url_opener, launches[slot]);
+    setup.callbacks = make_slot_callbacks(SlotReporter{event_sender, event_proxy, slot}, url_opener,
+                                          launches[slot], cancelled_downloads[slot]);
 
     Result<std::unique_ptr<platform::Browser>> browser =
         backend.create_browser(**context, window, std::move(setup));

@@ -1,5 +1,6 @@
 #include "webview_manager/external_link_queue.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,6 +30,14 @@ struct LinkQueueState {
 
     static constexpr std::string_view DROPPED_LINKS = "Links externos demais de uma vez; descartado";
 
+    // The earliest instant at which a count held back is due.
+    std::optional<BurstLimitedLog::Clock::time_point> next_count_due() const {
+        std::optional<BurstLimitedLog::Clock::time_point> failures_due = failures.count_due();
+        std::optional<BurstLimitedLog::Clock::time_point> drops_due = drops.count_due();
+        if (failures_due && drops_due) return std::min(*failures_due, *drops_due);
+        return failures_due ? failures_due : drops_due;
+    }
+
     const platform::UrlOpener opener;
     const std::size_t capacity;
     BurstLimitedLog failures;
@@ -42,9 +52,22 @@ struct LinkQueueState {
 
 void run_link_worker(const std::shared_ptr<LinkQueueState>& state) {
     std::unique_lock lock(state->mutex);
+    const auto has_work = [&] { return state->closed || !state->waiting.empty(); };
     while (true) {
-        state->changed.wait(lock, [&] { return state->closed || !state->waiting.empty(); });
-        if (state->waiting.empty()) return;
+        // A flood that is the last thing a page does still gets its count,
+        // written once its burst is over rather than with the next failure.
+        if (const auto due = state->next_count_due()) {
+            state->changed.wait_until(lock, *due, has_work);
+            const auto now = BurstLimitedLog::Clock::now();
+            state->failures.write_count_if_ended(std::cerr, now);
+            state->drops.write_count_if_ended(std::cerr, now);
+        } else {
+            state->changed.wait(lock, has_work);
+        }
+        if (state->waiting.empty()) {
+            if (state->closed) return;
+            continue;
+        }
         std::string address = std::move(state->waiting.front());
         state->waiting.pop_front();
         lock.unlock();
@@ -76,15 +99,16 @@ public:
                     state_->drops.write(std::cerr,
                                         std::string(LinkQueueState::DROPPED_LINKS) + ": " + printable_text(address));
                 }
-                return;
-            }
-            if (state_->waiting.empty()) state_->dropping = false;
-            state_->waiting.push_back(address);
-            if (!state_->worker_started) {
-                start_worker();
-                state_->worker_started = true;
+            } else {
+                if (state_->waiting.empty()) state_->dropping = false;
+                state_->waiting.push_back(address);
+                if (!state_->worker_started) {
+                    start_worker();
+                    state_->worker_started = true;
+                }
             }
         }
+        // Also after a drop: the worker may now have a count to wake for.
         state_->changed.notify_one();
     }
 
@@ -107,14 +131,21 @@ private:
 
 }  // namespace
 
-platform::UrlOpener make_queued_url_opener(platform::UrlOpener opener, std::size_t capacity,
-                                           BurstLimitedLog::Clock::duration quiet_gap) {
-    auto front = std::make_shared<LinkQueueFront>(
-        std::make_shared<LinkQueueState>(std::move(opener), capacity, quiet_gap));
-    return [front](const std::string& url) {
+QueuedUrlOpener make_queued_url_opener(platform::UrlOpener opener, std::size_t capacity,
+                                       BurstLimitedLog::Clock::duration quiet_gap) {
+    auto state = std::make_shared<LinkQueueState>(std::move(opener), capacity, quiet_gap);
+    auto front = std::make_shared<LinkQueueFront>(state);
+    QueuedUrlOpener queued;
+    queued.open = [front](const std::string& url) {
         front->post(url);
         return ok_status();
     };
+    // The state alone: this must not keep the worker waiting for links.
+    queued.write_held_counts = [state] {
+        state->failures.write_held_count(std::cerr);
+        state->drops.write_held_count(std::cerr);
+    };
+    return queued;
 }
 
 }  // namespace brindova

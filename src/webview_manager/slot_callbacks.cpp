@@ -95,9 +95,14 @@ void on_download_requested(std::string_view url, BurstLimitedLog& cancelled, con
     open_external_url(url, opener);
 }
 
+std::string cancelled_download_kind(std::size_t slot) {
+    return "Download cancelado na janela " + std::to_string(slot + 1);
+}
+
 platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,
                                                const platform::UrlOpener& page_opener,
-                                               const std::shared_ptr<SlotLaunches>& launches) {
+                                               const std::shared_ptr<SlotLaunches>& launches,
+                                               std::shared_ptr<BurstLimitedLog> cancelled_downloads) {
     const platform::UrlOpener opener = gate_url_opener(launches, page_opener);
     platform::BrowserCallbacks callbacks;
     callbacks.on_ipc_message = [reporter, opener](std::string text, std::string sender) {
@@ -115,8 +120,7 @@ platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,
     callbacks.on_process_failed = [reporter](platform::ProcessFailureKind kind, std::string reason) {
         on_process_failed(kind, std::move(reason), reporter);
     };
-    auto cancelled = std::make_shared<BurstLimitedLog>("Download cancelado na janela " + std::to_string(reporter.slot + 1));
-    callbacks.on_download_requested = [cancelled, opener](std::string url) {
+    callbacks.on_download_requested = [cancelled = std::move(cancelled_downloads), opener](std::string url) {
         on_download_requested(url, *cancelled, opener);
     };
     callbacks.on_player_input = [launches] { launches->gate.note_player_input(LaunchGate::Clock::now()); };

@@ -68,11 +68,15 @@ bool on_new_window_request(std::string_view url, const platform::UrlOpener& open
 // `cancelled`, since a page can start thousands), and its address takes the
 // way of a pop-up link, so the player's own browser fetches it, if at all.
 void on_download_requested(std::string_view url, BurstLimitedLog& cancelled, const platform::UrlOpener& opener);
+// What the slot's line of cancelled downloads names, and its count.
+std::string cancelled_download_kind(std::size_t slot);
 
 // Each reporting callback gets its own copy of `reporter`. Every link the
 // page may open goes through the slot's gate, which the player's input feeds.
+// The downloads are told of through the slot's `cancelled_downloads`.
 platform::BrowserCallbacks make_slot_callbacks(const SlotReporter& reporter,
                                                const platform::UrlOpener& opener,
-                                               const std::shared_ptr<SlotLaunches>& launches);
+                                               const std::shared_ptr<SlotLaunches>& launches,
+                                               std::shared_ptr<BurstLimitedLog> cancelled_downloads);
 
 }  // namespace brindova

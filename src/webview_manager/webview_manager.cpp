@@ -1,10 +1,12 @@
 #include "webview_manager/webview_manager.h"
 
 #include <iostream>
+#include <memory>
 #include <utility>
 #include <variant>
 
 #include "webview_manager/external_link_queue.h"
+#include "webview_manager/slot_callbacks.h"
 
 namespace brindova {
 
@@ -14,12 +16,16 @@ WebViewManager::WebViewManager(platform::Backend& backend_, const AppConfig& con
     : event_sender(std::move(sender)),
       event_proxy(std::move(proxy)),
       backend(backend_),
-      url_opener(make_queued_url_opener(std::move(url_opener_))) {
+      url_opener() {
+    QueuedUrlOpener queued = make_queued_url_opener(std::move(url_opener_));
+    url_opener = std::move(queued.open);
+    write_held_link_counts = std::move(queued.write_held_counts);
     const LaunchRule rule =
         backend.reports_player_input() ? LaunchRule::AfterPlayerInput : LaunchRule::RateBound;
     for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
         slots[i].url = config.slots[i].url;
         launches[i] = std::make_shared<SlotLaunches>(i, rule);
+        cancelled_downloads[i] = std::make_shared<BurstLimitedLog>(cancelled_download_kind(i));
     }
 }
 

@@ -6,10 +6,13 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "shell_types/app_event.h"
+#include "common/burst_limited_log.h"
 #include "config/app_config.h"
 #include "platform/backend.h"
 #include "platform/default_browser.h"
@@ -41,6 +44,11 @@ struct WebViewManager {
     // Each slot's links to the system browser pass its gate, which outlives
     // the slot's browsers: making a browser again grants nothing.
     std::array<std::shared_ptr<SlotLaunches>, SLOT_COUNT> launches;
+    // Each slot's line of cancelled downloads, one per burst. It outlives the
+    // slot's browsers, so a browser made again starts no burst of its own.
+    std::array<std::shared_ptr<BurstLimitedLog>, SLOT_COUNT> cancelled_downloads;
+    // The link queue's own counts, written by its worker once due.
+    std::function<void()> write_held_link_counts;
 
     // Stores what the event reports into its slot's record. A finished load
     // re-arms the performance and saved-login pushes for the new document.
@@ -72,6 +80,15 @@ struct WebViewManager {
     // again, if one waits.
     std::optional<SteadyTime> next_creation_attempt(const AppConfig& config) const;
 
+    // The earliest instant at which a count that a slot's log holds back is
+    // due, if one is held back: the loop wakes then to write it.
+    std::optional<SteadyTime> next_held_count_due() const;
+    // Writes the counts of the slots' bursts that are over by `now`.
+    void write_ended_burst_counts(SteadyTime now);
+    // Writes every count held back, the link queue's too, without waiting
+    // for a burst to end: the program is ending.
+    void write_held_counts();
+
     // Gives the slot its browser, unless it has one: profile folder
     // data_dir/sessions/slot-{id}, the page script, the callbacks, then zoom,
     // mute and memory target. A failure is written to the standard error
@@ -82,6 +99,8 @@ struct WebViewManager {
                              LogicalRect place, bool visible, double zoom);
 
 private:
+    // The logs of the slots that are written on the main thread.
+    std::vector<BurstLimitedLog*> slot_logs() const;
     void report_creation_failure(std::size_t slot, std::uint64_t slot_id, const std::string& reason);
 };
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/app.h"
@@ -116,6 +117,22 @@ protected:
     void deliver(AppEvent event) {
         (void)app->event_proxy.send_event(std::move(event));
         loop().deliver_user_wake(*app);
+    }
+
+    // The instant the loop sleeps until, after it handled what was waiting;
+    // none when it sleeps without a bound.
+    std::optional<SteadyTime> sleep_until() {
+        loop().deliver_about_to_wait(*app);
+        const auto* until = std::get_if<platform::WaitUntil>(&loop().control_flow());
+        if (until == nullptr) return std::nullopt;
+        return until->deadline;
+    }
+
+    // The loop wakes at the instant it chose and runs the frame it asks for.
+    void wake_at(SteadyTime instant) {
+        now = instant;
+        loop().deliver_about_to_wait(*app);
+        (void)loop().deliver_redraw_if_requested(*app);
     }
 
     // Frames until every forced place refresh ran, then forgets the calls.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "shell_fixture.h"
@@ -31,22 +30,6 @@ protected:
         return static_cast<std::size_t>(std::count_if(
             backend.log().begin(), backend.log().end(),
             [](const std::string& line) { return line.starts_with("create_browser("); }));
-    }
-
-    // The instant the loop sleeps until, after it handled what was waiting;
-    // none when it sleeps without a bound.
-    std::optional<SteadyTime> sleep_until() {
-        loop().deliver_about_to_wait(*app);
-        const auto* until = std::get_if<platform::WaitUntil>(&loop().control_flow());
-        if (until == nullptr) return std::nullopt;
-        return until->deadline;
-    }
-
-    // The loop wakes at the instant it chose and runs the frame it asks for.
-    void wake_at(SteadyTime instant) {
-        now = instant;
-        loop().deliver_about_to_wait(*app);
-        (void)loop().deliver_redraw_if_requested(*app);
     }
 
     // The pointer moves over the window, with the frames it asks for.

@@ -72,7 +72,7 @@ std::string link_flood() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ++*opened;
         return ok_status();
-    });
+    }).open;
     int most_threads = 0;
     for (int i = 0; i < 520; ++i) {
         open_external_url("https://a.test/popup/" + std::to_string(i), queued);

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,13 +80,54 @@ private:
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
+// Stands in for the standard error stream's buffer while it lives, so that
+// a test can wait for what the link worker writes there.
+class StderrRecorder : public std::streambuf {
+public:
+    StderrRecorder() : previous_(std::cerr.rdbuf(this)) {}
+    ~StderrRecorder() override { std::cerr.rdbuf(previous_); }
+    StderrRecorder(const StderrRecorder&) = delete;
+    StderrRecorder& operator=(const StderrRecorder&) = delete;
+
+    // Waits until the text written is `expected` or the time is up; returns
+    // whether it is.
+    bool wait_for(const std::string& expected) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return text_ == expected; });
+    }
+    std::string text() const {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        xsputn(&byte, 1);
+        return c;
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        std::lock_guard lock(mutex_);
+        text_.append(bytes, static_cast<std::size_t>(count));
+        changed_.notify_all();
+        return count;
+    }
+
+private:
+    std::streambuf* previous_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string text_;
+};
+
 std::string link(int i) { return "https://a.test/popup/" + std::to_string(i); }
 
 // A page that posts 520 links at once: one opener runs, a few links wait,
 // the rest are dropped with a single line, and no thread is started per link.
 TEST(ExternalLinkQueue, FloodOpensOneAtATimeAndDropsWhatDoesNotFit) {
     GatedOpener gate;
-    const platform::UrlOpener queued = make_queued_url_opener(gate.opener(), 8);
+    const platform::UrlOpener queued = make_queued_url_opener(gate.opener(), 8).open;
 
     open_external_url(link(0), queued);
     ASSERT_TRUE(gate.wait_for_opened(1));  // the worker is now busy with it
@@ -110,7 +153,7 @@ TEST(ExternalLinkQueue, FloodOpensOneAtATimeAndDropsWhatDoesNotFit) {
 TEST(ExternalLinkQueue, AFreshRunOfDropsIsReportedAgainOnceTheBurstIsOver) {
     GatedOpener gate;
     // Any pause ends a burst here, so that each run of drops is one.
-    const platform::UrlOpener queued = make_queued_url_opener(gate.opener(), 1, 0s);
+    const platform::UrlOpener queued = make_queued_url_opener(gate.opener(), 1, 0s).open;
     open_external_url(link(0), queued);
     ASSERT_TRUE(gate.wait_for_opened(1));
     ::testing::internal::CaptureStderr();
@@ -130,13 +173,45 @@ TEST(ExternalLinkQueue, AFreshRunOfDropsIsReportedAgainOnceTheBurstIsOver) {
     EXPECT_EQ(gate.opened(), (std::vector<std::string>{link(0), link(1), link(4), link(5)}));
 }
 
+// The system browser fails every link of a page's last burst: the count
+// of the failures comes without a further link, once the quiet gap is over,
+// or at once when the program ends before that.
+TEST(ExternalLinkQueue, CountOfTheLastBurstIsWrittenWithoutAFurtherLink) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds quiet_gap;
+        bool program_ends;
+    };
+    for (const Case c : {Case{"quiet gap over", 1000ms, false}, Case{"program ends", 3600s, true}}) {
+        SCOPED_TRACE(c.name);
+        platform::fake::FakeUrlOpener browser;
+        browser.fail_with("no handler");
+        StderrRecorder written;
+        const QueuedUrlOpener queued = make_queued_url_opener(browser.opener(), 8, c.quiet_gap);
+        for (int i = 0; i < 5; ++i) open_external_url(link(i), queued.open);
+        ASSERT_TRUE(browser.wait_for(5));
+        if (c.program_ends) {
+            // Links are opened in turn, so once a sixth is opened, the fifth
+            // failure has been counted.
+            browser.fail_with(std::nullopt);
+            open_external_url(link(5), queued.open);
+            ASSERT_TRUE(browser.wait_for(6));
+            queued.write_held_counts();
+        }
+        EXPECT_TRUE(written.wait_for("Falha ao abrir URL externa no navegador padr\xC3\xA3o (" + link(0) +
+                                     "): no handler\n"
+                                     "Falha ao abrir URL externa no navegador padr\xC3\xA3o (e mais 4 vezes)\n"))
+            << written.text();
+    }
+}
+
 // A page floods links whose addresses carry terminal commands (erase the
 // line, a one-byte and a two-byte CSI, BEL) while the system browser fails
 // each one: each kind of line is written once, escaped.
 TEST(ExternalLinkQueue, FailingBrowserUnderAHostileFloodWritesOneEscapedLinePerKind) {
     platform::fake::FakeUrlOpener browser;
     browser.fail_with("no handler \x1b[31m\x07");
-    const platform::UrlOpener queued = make_queued_url_opener(browser.opener(), 8);
+    const platform::UrlOpener queued = make_queued_url_opener(browser.opener(), 8).open;
     const std::string hostile = "https://a.test/\x1b[2K\x9b\xC2\x9B" "32mBrindova:atualiza\xC3\xA7\xC3\xA3o\x07";
 
     ::testing::internal::CaptureStderr();
