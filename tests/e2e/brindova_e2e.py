@@ -15,6 +15,7 @@ import hashlib
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -934,6 +935,11 @@ def scenario_hostile_links_keep_stderr_clean(ctx):
             raise Failure(f"an address is not shown escaped: {line!r}")
     if not any("URL externa" in line and "example.org" in line for line in link_lines):
         raise Failure(f"no clicked link reached the failing system browser: {link_lines}")
+    # The flood never paused, so the count of its dropped links was still
+    # held back when the window closed: the program's end writes it.
+    if not any(re.fullmatch(r"Links externos da janela 1 descartados \(e mais \d+ vezes\)", line)
+               for line in link_lines):
+        raise Failure(f"the dropped links were not counted at the end: {link_lines}")
 
 
 def scenario_page_posts_no_shortcuts(ctx):
@@ -1568,8 +1574,8 @@ setTimeout(() => {
   setTimeout(() => save('data:application/octet-stream,' + marker('data'), '.profile'), 1500);
   setTimeout(() => { location.href = '/dl/top'; }, 2100);
   setTimeout(() => { fetch('/report?alive=1'); }, 3000);
-  // After a pause that ends the burst of the others.
-  setTimeout(() => frame('/dl/late'), 9500);
+  // Well after the pause that ends the burst of the others.
+  setTimeout(() => frame('/dl/late'), 12000);
 }, 300);
 </script></body>"""
 
@@ -1646,7 +1652,7 @@ def scenario_downloads_write_nothing(ctx):
     for byte (a file named like the download included), no byte of any
     attachment lands anywhere in the program's folders, the large body is
     not fetched whole, and stderr names the downloads: a burst of them by its
-    first and a count, a later one by itself."""
+    first and a count a few seconds after its last, a later one by itself."""
     program, server = ctx.program, ctx.server
     cross = PageServer(extra_pages={"/cross.html": CROSS_FRAME_PAGE}, attachments=DOWNLOAD_ATTACHMENTS)
     ctx.servers.append(cross)
@@ -1680,6 +1686,27 @@ def scenario_downloads_write_nothing(ctx):
     def cancellation_lines():
         return [line for line in program.stderr_text().splitlines() if line.startswith("Download cancelado na janela 1")]
 
+    # The count of the burst follows its last download by the quiet gap,
+    # before the late download and without it.
+    held_back = f"Download cancelado na janela 1 (e mais {in_burst_count - 1} vezes)"
+    burst_paths = {urllib.parse.urlparse(url).path for url in in_burst}
+    last_burst_request = {"at": time.time(), "seen": 0}
+
+    def burst_counted():
+        seen = sum(1 for path in list(server.requests) + list(cross.requests) if path in burst_paths)
+        if seen != last_burst_request["seen"]:
+            last_burst_request.update(at=time.time(), seen=seen)
+        return held_back in cancellation_lines()
+    try:
+        wait_for("the burst's count on stderr", burst_counted, 40, 0.1)
+    except Failure as failure:
+        raise Failure(f"{failure}; stderr has {cancellation_lines()}")
+    count_delay = time.time() - last_burst_request["at"]
+    late_requested = "/dl/late" in server.requests
+    print(f"downloads: the burst's count came {count_delay:.1f} s after its last request")
+    if late_requested or not 4.5 <= count_delay <= 9.0:
+        raise Failure(f"the count came {count_delay:.1f} s after the burst "
+                      f"({'after' if late_requested else 'before'} the late download)")
     try:
         wait_for("the download after the pause named on stderr",
                  lambda: any(line.endswith(": " + late) for line in cancellation_lines()), 40, 0.5)
@@ -1687,7 +1714,6 @@ def scenario_downloads_write_nothing(ctx):
         raise Failure(f"{failure}; stderr has {cancellation_lines()}")
     # The burst: its first download named, the others counted; then the late one.
     lines = cancellation_lines()
-    held_back = f"Download cancelado na janela 1 (e mais {in_burst_count - 1} vezes)"
     if len(lines) != 3 or lines[1] != held_back or lines[0].split(": ", 1)[1] not in in_burst:
         raise Failure(f"expected one named download, '{held_back}' and the late one, got {lines}")
     missing = {urllib.parse.urlparse(url).path for url in in_burst} - set(server.requests) - set(cross.requests)
