@@ -85,7 +85,7 @@ void App::start_window(platform::ActiveEventLoop& loop) {
     const LogicalRect place = provisional_place(*window);
     for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
         if (!config.slots[slot].active) continue;
-        webviews.create_slot_webview(slot, *window, config.slots[slot], place, true, FIXED_GRID_ZOOM);
+        webviews.create_slot_webview(slot, *window, config.slots[slot], place, true, GRID_ZOOM.fixed);
     }
     services_.update_workers.start_check(event_proxy);
     window->request_redraw();

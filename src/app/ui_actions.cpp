@@ -160,9 +160,9 @@ bool App::apply_zoom_step(std::size_t slot, float delta) {
     } else if (target) {
         base = clamp_zoom(*target);
     } else if (is_maximized) {
-        base = config.auto_zoom ? static_cast<float>(AUTO_MAX_ZOOM_MIN) : FIXED_MAXIMIZED_ZOOM;
+        base = static_cast<float>(config.auto_zoom ? MAXIMIZED_ZOOM.auto_min : MAXIMIZED_ZOOM.fixed);
     } else {
-        base = static_cast<float>(FIXED_GRID_ZOOM);
+        base = static_cast<float>(GRID_ZOOM.fixed);
     }
     target = clamp_zoom(base + delta);
     return true;

@@ -59,18 +59,22 @@ inline std::string default_slot_label(std::size_t index) {
 // setting and narrows them.
 inline constexpr double CUSTOM_ZOOM_MIN = 0.35;
 inline constexpr double CUSTOM_ZOOM_MAX = 1.5;
-inline constexpr double AUTO_GRID_ZOOM_MIN = 0.35;
-inline constexpr double AUTO_GRID_ZOOM_MAX = 0.9;
-inline constexpr double AUTO_MAX_ZOOM_MIN = 0.65;
-inline constexpr double AUTO_MAX_ZOOM_MAX = 1.15;
 // The automatic zoom is the page's width over the reference width times the
 // factor, in 32-bit arithmetic.
 inline constexpr float AUTO_ZOOM_REFERENCE_WIDTH = 1920.0f;
 inline constexpr float AUTO_ZOOM_FACTOR = 0.8f;
-// Without automatic zoom: every slot but the maximised one, and a closed or
-// not yet placed slot in any case.
-inline constexpr double FIXED_GRID_ZOOM = 0.5;
-// Without automatic zoom, the maximised slot: the 32-bit 0.8, widened.
-inline constexpr float FIXED_MAXIMIZED_ZOOM = 0.8f;
+
+// The zoom of a slot without a custom zoom: the automatic zoom limited to
+// `auto_min`, `auto_max`, or `fixed` while automatic zoom is off.
+struct ZoomRule {
+    double auto_min = 0.0;
+    double auto_max = 0.0;
+    double fixed = 0.0;
+};
+// Every slot but the maximised one. Its fixed zoom is also that of a closed
+// slot and of a browser not yet placed.
+inline constexpr ZoomRule GRID_ZOOM{0.35, 0.9, 0.5};
+// The maximised slot; its fixed zoom is the 32-bit 0.8, widened.
+inline constexpr ZoomRule MAXIMIZED_ZOOM{0.65, 1.15, static_cast<double>(0.8f)};
 
 }  // namespace brindova

@@ -19,7 +19,7 @@ struct LogicalRect {
 
 struct SlotLayout {
     LogicalRect rect{0.0f, 0.0f, 1.0f, 1.0f};
-    double zoom = FIXED_GRID_ZOOM;
+    double zoom = GRID_ZOOM.fixed;
     bool visible = false;
     bool operator==(const SlotLayout&) const = default;
 };

@@ -21,8 +21,10 @@ double limited(double value, double low, double high) {
 
 float auto_zoom_of(float width) { return width / AUTO_ZOOM_REFERENCE_WIDTH * AUTO_ZOOM_FACTOR; }
 
-double custom_zoom(float zoom) {
-    return limited(static_cast<double>(zoom), CUSTOM_ZOOM_MIN, CUSTOM_ZOOM_MAX);
+double zoom_by_rule(std::optional<float> custom, const ZoomRule& rule, bool auto_zoom, float content_width) {
+    if (custom) return limited(static_cast<double>(*custom), CUSTOM_ZOOM_MIN, CUSTOM_ZOOM_MAX);
+    if (auto_zoom) return limited(static_cast<double>(auto_zoom_of(content_width)), rule.auto_min, rule.auto_max);
+    return rule.fixed;
 }
 
 }  // namespace
@@ -105,21 +107,11 @@ MaximizedGeometry maximized_geometry(float width, float height, bool lock_aspect
 }
 
 double open_grid_zoom(const SlotConfig& slot, bool auto_zoom, float content_width) {
-    if (slot.custom_grid_zoom) return custom_zoom(*slot.custom_grid_zoom);
-    if (auto_zoom) {
-        return limited(static_cast<double>(auto_zoom_of(content_width)), AUTO_GRID_ZOOM_MIN,
-                       AUTO_GRID_ZOOM_MAX);
-    }
-    return FIXED_GRID_ZOOM;
+    return zoom_by_rule(slot.custom_grid_zoom, GRID_ZOOM, auto_zoom, content_width);
 }
 
 double maximized_zoom(const SlotConfig& slot, bool auto_zoom, float content_width) {
-    if (slot.custom_max_zoom) return custom_zoom(*slot.custom_max_zoom);
-    if (auto_zoom) {
-        return limited(static_cast<double>(auto_zoom_of(content_width)), AUTO_MAX_ZOOM_MIN,
-                       AUTO_MAX_ZOOM_MAX);
-    }
-    return static_cast<double>(FIXED_MAXIMIZED_ZOOM);
+    return zoom_by_rule(slot.custom_max_zoom, MAXIMIZED_ZOOM, auto_zoom, content_width);
 }
 
 SlotLayouts grid_layouts(const GridGeometry& geometry, const AppConfig& config) {
@@ -131,7 +123,7 @@ SlotLayouts grid_layouts(const GridGeometry& geometry, const AppConfig& config) 
             const LogicalRect rect = config.lock_aspect_ratio ? fit_16_9(content) : content;
             layouts[i] = {rect, open_grid_zoom(slot, config.auto_zoom, rect.width), true};
         } else {
-            layouts[i] = {content, FIXED_GRID_ZOOM, false};
+            layouts[i] = {content, GRID_ZOOM.fixed, false};
         }
     }
     return layouts;
