@@ -26,12 +26,17 @@ set(BRINDOVA_WINE_TESTS ON)
 # that outlasts any gap of a run (it ends by itself after ten idle minutes, so
 # a run cut short leaves nothing running for long), and boots the prefix in
 # it (wineboot returns once the services are up); the stop ends it. The
-# server needs the prefix's folder to exist.
+# server needs the prefix's folder to exist. The server and the services
+# outlive the boot, so they write to a file, not to CTest's pipe, which CTest
+# would otherwise wait on until the end of the run.
+set(BRINDOVA_WINE_BOOT_LOG "${CMAKE_BINARY_DIR}/wine-boot.log")
 add_test(NAME wine_prefix_boot
   COMMAND env ${BRINDOVA_WINE_ENVIRONMENT} sh -c
-    "'${BRINDOVA_WINESERVER}' --kill 2>/dev/null; '${BRINDOVA_WINESERVER}' --wait;
-     mkdir -p '${BRINDOVA_WINE_PREFIX}' && '${BRINDOVA_WINESERVER}' --persistent=600 &&
-     exec '${BRINDOVA_WINE}' wineboot --init")
+    "'${BRINDOVA_WINESERVER}' --kill 2>/dev/null; '${BRINDOVA_WINESERVER}' --wait
+     mkdir -p '${BRINDOVA_WINE_PREFIX}' || exit 1
+     '${BRINDOVA_WINESERVER}' --persistent=600 </dev/null >/dev/null 2>&1 || exit 1
+     '${BRINDOVA_WINE}' wineboot --init </dev/null >'${BRINDOVA_WINE_BOOT_LOG}' 2>&1
+     status=$?; cat '${BRINDOVA_WINE_BOOT_LOG}'; exit $status")
 # (wineserver --kill fails when the server has already gone by itself.)
 add_test(NAME wine_server_stop
   COMMAND sh -c "WINEPREFIX='${BRINDOVA_WINE_PREFIX}' '${BRINDOVA_WINESERVER}' --kill; exit 0")
