@@ -104,8 +104,22 @@ def runtime_never_answers(args, root, display):
     run = Run(args, root, display, "silent")
     try:
         run.wait_for_log("each slot's environment request", [f"environment {s} silent" for s in SLOTS])
-        # The shell keeps drawing and answering meanwhile.
-        check_grid(display.screenshot("silent-grid"), display.geometry(run.window))
+        # The shell keeps drawing and answering meanwhile. Its first frame
+        # can come after the requests on a loaded machine, so the grid is
+        # waited for; what was still missing at the end is the failure.
+        missing = []
+
+        def grid_drawn():
+            try:
+                check_grid(display.screenshot("silent-grid"), display.geometry(run.window))
+            except Failure as failure:
+                missing[:] = [str(failure)]
+                return False
+            return True
+        try:
+            wait_for("the grid to be drawn", grid_drawn, 30, 0.5)
+        except Failure:
+            raise Failure(missing[0] if missing else "the grid was not drawn") from None
         if run.failures():
             raise Failure(f"a slot reported a failure while the runtime was still busy: {run.failures()}")
         run.close()
