@@ -39,7 +39,8 @@ void App::handle_app_event(platform::ActiveEventLoop& loop, AppEvent event) {
         request_redraw();
     }
     // WebView: the copy on the web-view channel is the one applied; this one
-    // only woke the loop.
+    // only woke the loop. CountHeldBack: the about-to-wait that follows
+    // finds when the count is due.
 }
 
 }  // namespace brindova

@@ -8,14 +8,20 @@ BurstLimitedLog::BurstLimitedLog(std::string kind, Clock::duration quiet_gap, Cl
     : kind_(std::move(kind)), quiet_gap_(quiet_gap), count_interval_(count_interval) {}
 
 bool BurstLimitedLog::write(std::ostream& out, std::string_view line, Clock::time_point now) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const bool burst_goes_on = in_burst_ && now - last_seen_ < quiet_gap_;
     last_seen_ = now;
     if (burst_goes_on) {
+        const bool began_holding = held_back_ == 0;
         ++held_back_;
         if (now - last_written_ >= count_interval_) {
             write_count(out);
             last_written_ = now;
+        }
+        if (began_holding && count_held_) {
+            const std::function<void()> notify = count_held_;
+            lock.unlock();
+            notify();
         }
         return false;
     }
@@ -32,6 +38,11 @@ void BurstLimitedLog::write_count_if_ended(std::ostream& out, Clock::time_point 
     if (!in_burst_ || now - last_seen_ < quiet_gap_) return;
     write_count(out);
     in_burst_ = false;
+}
+
+void BurstLimitedLog::on_count_held(std::function<void()> notify) {
+    std::lock_guard lock(mutex_);
+    count_held_ = std::move(notify);
 }
 
 std::optional<BurstLimitedLog::Clock::time_point> BurstLimitedLog::count_due() const {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -43,6 +44,11 @@ public:
     // of a flood's last burst is written without a further failure.
     std::optional<Clock::time_point> count_due() const;
 
+    // `notify` is called, outside the log's lock, whenever the log begins
+    // to hold back a count: an owner that sleeps until count_due() and looks
+    // only now and then learns that it has something to wake for.
+    void on_count_held(std::function<void()> notify);
+
     // Writes the held-back count once the burst has ended by `now`.
     void write_count_if_ended(std::ostream& out, Clock::time_point now = Clock::now());
 
@@ -61,6 +67,7 @@ private:
     Clock::time_point last_seen_{};
     Clock::time_point last_written_{};
     std::size_t held_back_ = 0;
+    std::function<void()> count_held_;
 };
 
 }  // namespace brindova

@@ -27,6 +27,12 @@ WebViewManager::WebViewManager(platform::Backend& backend_, const AppConfig& con
         launches[i] = std::make_shared<SlotLaunches>(i, rule);
         cancelled_downloads[i] = std::make_shared<BurstLimitedLog>(cancelled_download_kind(i));
     }
+    // The loop looks at the logs only when something wakes it; a burst that
+    // tells it of nothing else (hidden frames' downloads) must still have
+    // its count written when due.
+    for (BurstLimitedLog* log : slot_logs()) {
+        log->on_count_held([proxy = event_proxy] { (void)proxy.send_event(AppEvent{app_event::CountHeldBack{}}); });
+    }
 }
 
 void WebViewManager::apply_event(WebViewEvent event) {

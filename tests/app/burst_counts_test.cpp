@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -76,7 +77,12 @@ protected:
 TEST_F(BurstCountTest, LoopSleepsUntilTheCountIsDueAndWritesItWithoutAFrame) {
     start_settled();
     ::testing::internal::CaptureStderr();
+    const std::uint64_t wakes = loop().wake_count();
     download_burst();
+    // The loop may be asleep with no bound: each log that begins to hold a
+    // count back wakes it once, so that it learns when to wake again.
+    EXPECT_EQ(loop().wake_count(), wakes + 2);
+    loop().deliver_user_wake(*app);
     const std::optional<SteadyTime> due = sleep_until();
     expect_count_due(due);
     ASSERT_TRUE(due.has_value());

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 namespace brindova {
 namespace {
@@ -63,6 +65,21 @@ TEST_F(BurstLimitedLogTest, HeldCountIsDueOneQuietGapAfterTheLastRepeat) {
     log.write_count_if_ended(out, *log.count_due());
     EXPECT_EQ(out.str(), "primeira\nFalha X (e mais 2 vezes)\n");
     EXPECT_EQ(log.count_due(), std::nullopt);
+}
+
+// An owner that looks only when woken is told once per burst, when the
+// first repeat is held back, and may then ask when the count is due.
+TEST_F(BurstLimitedLogTest, OwnerIsToldWhenTheLogBeginsToHoldACount) {
+    std::vector<std::optional<BurstLimitedLog::Clock::time_point>> dues_told;
+    log.on_count_held([&] { dues_told.push_back(log.count_due()); });
+    log.write(out, "primeira", at(milliseconds(0)));
+    EXPECT_TRUE(dues_told.empty());
+    for (int i = 1; i <= 3; ++i) log.write(out, "repetida", at(milliseconds(i * 100)));
+    log.write_count_if_ended(out, at(milliseconds(5300)));
+    log.write(out, "nova", at(milliseconds(9000)));
+    log.write(out, "repetida", at(milliseconds(9100)));
+    EXPECT_EQ(dues_told, (std::vector<std::optional<BurstLimitedLog::Clock::time_point>>{
+                             at(milliseconds(5100)), at(milliseconds(14100))}));
 }
 
 TEST_F(BurstLimitedLogTest, HeldCountIsWrittenAtOnceAtTheEndAndTheBurstGoesOn) {

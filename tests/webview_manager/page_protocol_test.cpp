@@ -164,7 +164,9 @@ TEST_F(SlotCallbacks, ACancelledDownloadTakesThePopUpLinksWayAndABurstOfThemIsNa
     EXPECT_EQ(opener.opened(),
               (std::vector<std::string>{"https://a.test/files/save.zip", "https://a.test/files/other.zip"}));
     EXPECT_TRUE(received().empty());
-    EXPECT_EQ(loop.wake_count(), 0u);
+    // Once, not per download: the count the burst holds back has the loop
+    // choose its sleep anew, to write it when due.
+    EXPECT_EQ(loop.wake_count(), 1u);
     EXPECT_EQ(log, "Download cancelado na janela 3: https://a.test/files/save.zip\n");
 }
 
