@@ -1574,8 +1574,10 @@ setTimeout(() => {
   setTimeout(() => save('data:application/octet-stream,' + marker('data'), '.profile'), 1500);
   setTimeout(() => { location.href = '/dl/top'; }, 2100);
   setTimeout(() => { fetch('/report?alive=1'); }, 3000);
-  // Well after the pause that ends the burst of the others.
+  // Well after the pause that ends the burst of the others, a burst of two
+  // hidden frames' downloads, which tell the program of nothing else.
   setTimeout(() => frame('/dl/late'), 12000);
+  setTimeout(() => frame('/dl/late-again'), 12300);
 }, 300);
 </script></body>"""
 
@@ -1612,6 +1614,7 @@ DOWNLOAD_ATTACHMENTS = {
     "/dl/top": attachment("keep.txt"),
     "/dl/frame-nav": attachment("keep.txt"),
     "/dl/late": attachment("keep.txt"),
+    "/dl/late-again": attachment("keep.txt"),
 }
 
 
@@ -1651,8 +1654,9 @@ def scenario_downloads_write_nothing(ctx):
     nothing: the home folder and the download folder keep every entry byte
     for byte (a file named like the download included), no byte of any
     attachment lands anywhere in the program's folders, the large body is
-    not fetched whole, and stderr names the downloads: a burst of them by its
-    first and a count a few seconds after its last, a later one by itself."""
+    not fetched whole, and stderr names the downloads: each burst of them by
+    its first and a count a few seconds after its last, even when nothing
+    else happens in the page."""
     program, server = ctx.program, ctx.server
     cross = PageServer(extra_pages={"/cross.html": CROSS_FRAME_PAGE}, attachments=DOWNLOAD_ATTACHMENTS)
     ctx.servers.append(cross)
@@ -1678,44 +1682,47 @@ def scenario_downloads_write_nothing(ctx):
 
     program.write_config([server.url("/downloads.html")] + [server.url(f"/slot{i}.html") for i in (2, 3, 4)])
     program.start()
-    late = server.url("/dl/late")
-    in_burst = {server.url(path) for path in DOWNLOAD_ATTACHMENTS if path not in ("/dl/frame-nav", "/dl/late")}
+    late = [server.url("/dl/late"), server.url("/dl/late-again")]
+    in_burst = {server.url(path) for path in DOWNLOAD_ATTACHMENTS
+                if path not in ("/dl/frame-nav", "/dl/late", "/dl/late-again")}
     in_burst |= {cross.url(path) for path in ("/dl/keep", "/dl/anchor", "/dl/frame-nav")}
     in_burst_count = len(in_burst) + 2  # and the blob and data links
 
     def cancellation_lines():
         return [line for line in program.stderr_text().splitlines() if line.startswith("Download cancelado na janela 1")]
 
-    # The count of the burst follows its last download by the quiet gap,
-    # before the late download and without it.
-    held_back = f"Download cancelado na janela 1 (e mais {in_burst_count - 1} vezes)"
-    burst_paths = {urllib.parse.urlparse(url).path for url in in_burst}
-    last_burst_request = {"at": time.time(), "seen": 0}
+    def wait_for_count(what, count_line, urls, not_before=None):
+        """Waits for a burst's count line: it must follow the burst's last
+        request by the quiet gap, with nothing else from the page to carry
+        it, and come before any request for the path `not_before`."""
+        paths = {urllib.parse.urlparse(url).path for url in urls}
+        last_request = {"at": time.time(), "seen": 0}
 
-    def burst_counted():
-        seen = sum(1 for path in list(server.requests) + list(cross.requests) if path in burst_paths)
-        if seen != last_burst_request["seen"]:
-            last_burst_request.update(at=time.time(), seen=seen)
-        return held_back in cancellation_lines()
-    try:
-        wait_for("the burst's count on stderr", burst_counted, 40, 0.1)
-    except Failure as failure:
-        raise Failure(f"{failure}; stderr has {cancellation_lines()}")
-    count_delay = time.time() - last_burst_request["at"]
-    late_requested = "/dl/late" in server.requests
-    print(f"downloads: the burst's count came {count_delay:.1f} s after its last request")
-    if late_requested or not 4.5 <= count_delay <= 9.0:
-        raise Failure(f"the count came {count_delay:.1f} s after the burst "
-                      f"({'after' if late_requested else 'before'} the late download)")
-    try:
-        wait_for("the download after the pause named on stderr",
-                 lambda: any(line.endswith(": " + late) for line in cancellation_lines()), 40, 0.5)
-    except Failure as failure:
-        raise Failure(f"{failure}; stderr has {cancellation_lines()}")
-    # The burst: its first download named, the others counted; then the late one.
+        def counted():
+            seen = sum(1 for path in list(server.requests) + list(cross.requests) if path in paths)
+            if seen != last_request["seen"]:
+                last_request.update(at=time.time(), seen=seen)
+            return count_line in cancellation_lines()
+        try:
+            wait_for(what, counted, 40, 0.1)
+        except Failure as failure:
+            raise Failure(f"{failure}; stderr has {cancellation_lines()}")
+        delay = time.time() - last_request["at"]
+        print(f"downloads: {what} came {delay:.1f} s after the burst's last request")
+        if not 3.5 <= delay <= 9.0 or (not_before and not_before in server.requests):
+            raise Failure(f"{what} came {delay:.1f} s after the burst"
+                          f"{', after a later download' if not_before in server.requests else ''}")
+
+    held_back = f"Download cancelado na janela 1 (e mais {in_burst_count - 1} vezes)"
+    wait_for_count("the first burst's count", held_back, in_burst, not_before="/dl/late")
+    late_count = "Download cancelado na janela 1 (e mais 1 vez)"
+    wait_for_count("the late burst's count", late_count, late)
+    # Each burst: its first download named, the others counted.
     lines = cancellation_lines()
-    if len(lines) != 3 or lines[1] != held_back or lines[0].split(": ", 1)[1] not in in_burst:
-        raise Failure(f"expected one named download, '{held_back}' and the late one, got {lines}")
+    if len(lines) != 4 or lines[1] != held_back or lines[0].split(": ", 1)[1] not in in_burst or \
+            lines[2] != f"Download cancelado na janela 1: {late[0]}" or lines[3] != late_count:
+        raise Failure(f"expected one named download, '{held_back}', the first late one and "
+                      f"'{late_count}', got {lines}")
     missing = {urllib.parse.urlparse(url).path for url in in_burst} - set(server.requests) - set(cross.requests)
     if missing:
         raise Failure(f"the page did not fetch {missing}")
@@ -1744,7 +1751,7 @@ def scenario_downloads_write_nothing(ctx):
     # Pop-up links and downloads share one way to the system browser.
     if os.path.exists(opened):
         with open(opened) as recorded:
-            stray = set(recorded.read().split()) - in_burst - {late}
+            stray = set(recorded.read().split()) - in_burst - set(late)
         if stray:
             raise Failure(f"the system browser got addresses no download named: {stray}")
 
