@@ -97,7 +97,7 @@ public:
                 if (!state_->dropping) {
                     state_->dropping = true;
                     state_->drops.write(std::cerr,
-                                        std::string(LinkQueueState::DROPPED_LINKS) + ": " + printable_text(address));
+                                        std::string(LinkQueueState::DROPPED_LINKS) + ": " + address_for_log(address));
                 }
             } else {
                 if (state_->waiting.empty()) state_->dropping = false;

@@ -11,6 +11,8 @@ namespace {
 constexpr std::string_view HTTPS_SCHEME = "https://";
 constexpr std::string_view HTTP_SCHEME = "http://";
 constexpr std::size_t SHORTEST_ADDRESS = 8;
+// The line names the address; it need not carry all of it.
+constexpr std::size_t LONGEST_LOGGED_ADDRESS = 300;
 
 // Bytes that are not well-formed UTF-8 count as text, never as white space.
 bool contains_white_space(std::string_view text) {
@@ -28,10 +30,18 @@ bool contains_white_space(std::string_view text) {
 
 // The address and the message are the page's and the system's own texts.
 std::string failure_line(std::string_view address, const Error& error) {
-    return std::string(EXTERNAL_URL_FAILURE) + " (" + printable_text(address) + "): " + printable_text(error.message);
+    return std::string(EXTERNAL_URL_FAILURE) + " (" + address_for_log(address) + "): " + printable_text(error.message);
 }
 
 }  // namespace
+
+std::string address_for_log(std::string_view address) {
+    if (address.size() <= LONGEST_LOGGED_ADDRESS) return printable_text(address);
+    std::size_t end = LONGEST_LOGGED_ADDRESS;
+    // Never cut a UTF-8 sequence in two.
+    while (end > 0 && (static_cast<unsigned char>(address[end]) & 0xC0) == 0x80) --end;
+    return printable_text(address.substr(0, end)) + "...";
+}
 
 std::optional<std::string> accept_external_url(std::string_view text) {
     const std::string_view address = text::trim_white_space(text);

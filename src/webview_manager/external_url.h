@@ -32,6 +32,11 @@ void open_external_url(std::string_view text, const platform::UrlOpener& opener)
 // line per burst.
 void open_external_url_thread(std::string address, const platform::UrlOpener& opener, BurstLimitedLog& failures);
 
+// `address` as a log line names it: printable (printable_text), and cut
+// after its first few hundred bytes, since a page can make one megabytes
+// long (a data: download, a posted link).
+std::string address_for_log(std::string_view address);
+
 // The kind of line a failed opening writes, as its burst count names it.
 inline constexpr std::string_view EXTERNAL_URL_FAILURE = "Falha ao abrir URL externa no navegador padrão";
 

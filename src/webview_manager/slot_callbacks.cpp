@@ -6,26 +6,10 @@
 #include <utility>
 #include <variant>
 
-#include "common/printable_text.h"
 #include "webview_manager/external_url.h"
 #include "webview_manager/page_protocol.h"
 
 namespace brindova {
-namespace {
-
-// A page can start downloads of data: addresses megabytes long; the line
-// names the download, it need not carry all of it.
-constexpr std::size_t LONGEST_LOGGED_ADDRESS = 300;
-
-std::string shortened_for_log(std::string_view url) {
-    if (url.size() <= LONGEST_LOGGED_ADDRESS) return std::string(url);
-    std::size_t end = LONGEST_LOGGED_ADDRESS;
-    // Never cut a UTF-8 sequence in two.
-    while (end > 0 && (static_cast<unsigned char>(url[end]) & 0xC0) == 0x80) --end;
-    return std::string(url.substr(0, end)) + "...";
-}
-
-}  // namespace
 
 void SlotReporter::report(const WebViewEvent& event) const {
     (void)event_sender.send(event);
@@ -91,7 +75,7 @@ bool on_new_window_request(std::string_view url, const platform::UrlOpener& open
 }
 
 void on_download_requested(std::string_view url, BurstLimitedLog& cancelled, const platform::UrlOpener& opener) {
-    cancelled.write(std::cerr, cancelled.kind() + ": " + printable_text(shortened_for_log(url)));
+    cancelled.write(std::cerr, cancelled.kind() + ": " + address_for_log(url));
     open_external_url(url, opener);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,30 @@ TEST(OpenExternalUrlThread, WritesTheOpenersFailureOncePerBurst) {
     open_external_url_thread("https://a.test/y", opener.opener(), failures);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(opener.opened(), (std::vector<std::string>{"https://a.test/x", "https://a.test/x2", "https://a.test/y"}));
+}
+
+// A page can post an address megabytes long; a failure names it by its start.
+TEST(ExternalUrlFailureLine, NamesAPageSizedAddressByItsStart) {
+    const std::string address = "https://a.test/" + std::string(100000, 'x');
+    const std::string line = "Falha ao abrir URL externa no navegador padrão (https://a.test/" +
+                             std::string(300 - 15, 'x') + "...): no handler\n";
+    platform::fake::FakeUrlOpener opener;
+    opener.fail_with("no handler");
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    };
+    BurstLimitedLog failures{std::string(EXTERNAL_URL_FAILURE)};
+    const Case cases[] = {
+        {"on the calling thread", [&] { open_external_url(address, opener.opener()); }},
+        {"on the link worker", [&] { open_external_url_thread(address, opener.opener(), failures); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        c.open();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+    }
 }
 
 }  // namespace
