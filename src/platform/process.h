@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/result.h"
@@ -25,6 +26,10 @@ struct DetachedCommand {
     std::filesystem::path program;
     // Each is passed as one argument, whatever it holds.
     std::vector<std::filesystem::path::string_type> arguments;
+    // Variables set for the started program only, on top of the inherited
+    // environment (replacing one of the same name). Names are ASCII; values
+    // reach the program exactly, in the system's own text form.
+    std::vector<std::pair<std::string, std::filesystem::path::string_type>> environment;
 };
 
 // Starts the program without a window and without waiting for it; it keeps

@@ -3,16 +3,6 @@
 namespace brindova::updater {
 namespace {
 
-// Inside double quotes cmd still expands %NAME%; "%%" stands for one "%".
-std::string batch_path(const std::string& path) {
-    std::string escaped;
-    for (char c : path) {
-        escaped.push_back(c);
-        if (c == '%') escaped.push_back('%');
-    }
-    return escaped;
-}
-
 // Single quotes keep every byte literal in sh; a quote itself is closed,
 // escaped and reopened.
 std::string shell_quoted(const std::string& text) {
@@ -32,20 +22,34 @@ std::string shell_quoted(const std::string& text) {
 
 std::string compose_windows_apply_script(const ApplyScriptPaths& paths) {
     const std::string eol = "\r\n";
+    const bool with_loader = paths.new_loader_library && paths.loader_library_target;
     std::string script;
     script += "@echo off" + eol;
+    script += "setlocal DisableDelayedExpansion" + eol;
     script += "for /L %%i in (1,1,10) do (" + eol;
-    script += "  copy /Y \"" + batch_path(paths.new_executable) + "\" \"" +
-              batch_path(paths.running_executable) + "\" >nul 2>&1 && goto copied_exe" + eol;
+    script += "  copy /Y \"%" + std::string(APPLY_NEW_EXECUTABLE) + "%\" \"%" + std::string(APPLY_RUNNING_EXECUTABLE) +
+              "%\" >nul 2>&1 && goto copied_exe" + eol;
     script += "  ping 127.0.0.1 -n 2 >nul" + eol;
     script += ")" + eol;
     script += ":copied_exe" + eol;
-    if (paths.new_loader_library && paths.loader_library_target) {
-        script += "copy /Y \"" + batch_path(*paths.new_loader_library) + "\" \"" +
-                  batch_path(*paths.loader_library_target) + "\" >nul 2>&1" + eol;
+    if (with_loader) {
+        script += "copy /Y \"%" + std::string(APPLY_NEW_LOADER) + "%\" \"%" + std::string(APPLY_LOADER_TARGET) +
+                  "%\" >nul 2>&1" + eol;
     }
-    script += "start \"\" \"" + batch_path(paths.running_executable) + "\"" + eol;
+    script += "start \"\" \"%" + std::string(APPLY_RUNNING_EXECUTABLE) + "%\"" + eol;
     return script;
+}
+
+std::vector<std::pair<std::string, std::string>> windows_apply_environment(const ApplyScriptPaths& paths) {
+    std::vector<std::pair<std::string, std::string>> variables = {
+        {std::string(APPLY_NEW_EXECUTABLE), paths.new_executable},
+        {std::string(APPLY_RUNNING_EXECUTABLE), paths.running_executable},
+    };
+    if (paths.new_loader_library && paths.loader_library_target) {
+        variables.emplace_back(APPLY_NEW_LOADER, *paths.new_loader_library);
+        variables.emplace_back(APPLY_LOADER_TARGET, *paths.loader_library_target);
+    }
+    return variables;
 }
 
 std::string compose_posix_apply_script(const ApplyScriptPaths& paths) {

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace brindova::updater {
 
@@ -20,11 +23,24 @@ struct ApplyScriptPaths {
     std::uint64_t process_id = 0;
 };
 
-// "apply_update.cmd": CR LF lines, no byte-order mark. Ten copy tries about a
-// second apart (the copy fails while the program still runs), the optional
-// loader copy, then the start. A "%" in a path is doubled so that cmd does not
-// expand it.
+// "apply_update.cmd": CR LF lines, no byte-order mark, ASCII only. Ten copy
+// tries about a second apart (the copy fails while the program still runs),
+// the optional loader copy, then the start. The paths are not in the file:
+// cmd reads a batch file in the console's code page, which cannot hold every
+// path (C:\Users\José under another code page), and expands or splits on
+// "%", "!", "&" and "^" where they stand in its text. They come through the
+// environment variables below instead (windows_apply_environment), which cmd
+// substitutes once, as UTF-16, with nothing in them read again.
 std::string compose_windows_apply_script(const ApplyScriptPaths& paths);
+
+inline constexpr std::string_view APPLY_NEW_EXECUTABLE = "BRINDOVA_UPDATE_NEW_EXECUTABLE";
+inline constexpr std::string_view APPLY_RUNNING_EXECUTABLE = "BRINDOVA_UPDATE_RUNNING_EXECUTABLE";
+inline constexpr std::string_view APPLY_NEW_LOADER = "BRINDOVA_UPDATE_NEW_LOADER";
+inline constexpr std::string_view APPLY_LOADER_TARGET = "BRINDOVA_UPDATE_LOADER_TARGET";
+
+// The variables the Windows script reads, name and UTF-8 path, in the order
+// above; the loader's two only when the script copies it.
+std::vector<std::pair<std::string, std::string>> windows_apply_environment(const ApplyScriptPaths& paths);
 
 // "apply_update.sh": waits for the program's process to end, with ten tries
 // about a second apart, copies the new executable over the running one's file,

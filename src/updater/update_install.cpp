@@ -107,11 +107,15 @@ Status write_script(const std::filesystem::path& path, const std::string& text) 
 }
 
 platform::DetachedCommand interpreter_command(platform::ApplyScriptKind kind,
-                                              const std::filesystem::path& script) {
+                                              const std::filesystem::path& script,
+                                              const ApplyScriptPaths& paths) {
     platform::DetachedCommand command;
     if (kind == platform::ApplyScriptKind::WindowsBatch) {
         command.program = "cmd";
         command.arguments = {std::filesystem::path("/C").native(), script.native()};
+        for (const auto& [name, path] : windows_apply_environment(paths)) {
+            command.environment.emplace_back(name, path_from_utf8(path).native());
+        }
     } else {
         command.program = "/bin/sh";
         command.arguments = {script.native()};
@@ -135,7 +139,7 @@ Status start_apply_script(const std::filesystem::path& update_folder,
         batch ? compose_windows_apply_script(paths) : compose_posix_apply_script(paths);
     const std::filesystem::path script = update_folder / path_from_utf8(setup.package.apply_script_name);
     if (Status written = write_script(script, text); !written) return written;
-    if (Status started = setup.start_process(interpreter_command(setup.package.script_kind, script));
+    if (Status started = setup.start_process(interpreter_command(setup.package.script_kind, script, paths));
         !started) {
         return make_error("Falha ao iniciar atualizador: " + started.error().message);
     }

@@ -1,7 +1,10 @@
 #include "platform/process.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -68,6 +71,31 @@ TEST_F(StartDetachedProcess, EachArgumentArrivesWholeWhateverItHolds) {
     const auto written = wait_for_file(out);
     ASSERT_TRUE(written.has_value()) << "the started program wrote nothing";
     EXPECT_EQ(split_at_nul(*written), arguments);
+}
+
+// The started program gets the command's variables exactly (the update's
+// script reads its paths from them), each in place of an inherited one of
+// the same name, whatever its letter case.
+TEST_F(StartDetachedProcess, TheCommandsVariablesReplaceInheritedOnes) {
+    const auto self = running_executable_path();
+    ASSERT_TRUE(self.ok()) << self.error().message;
+    ASSERT_TRUE(SetEnvironmentVariableW(L"BRINDOVA_CHILD_PATH", L"inherited"));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"BRINDOVA_CHILD_KEPT", L"kept"));
+    const std::filesystem::path out = folder_ / "environment.txt";
+    const std::wstring value = L"C:\\Users\\Jos\u00e9 & Ana (x86)\\100% %PATH% ^!a!";
+    DetachedCommand command;
+    command.program = *self;
+    command.arguments = {L"--write-environment", out.native()};
+    command.environment = {{"brindova_child_path", value}};
+    ASSERT_TRUE(start_detached_process(command).ok());
+    SetEnvironmentVariableW(L"BRINDOVA_CHILD_PATH", nullptr);
+    SetEnvironmentVariableW(L"BRINDOVA_CHILD_KEPT", nullptr);
+    const auto written = wait_for_file(out);
+    ASSERT_TRUE(written.has_value()) << "the started program wrote nothing";
+    std::vector<std::string> variables = split_at_nul(*written);
+    std::sort(variables.begin(), variables.end());
+    const std::string utf8_value = std::filesystem::path(value).string();
+    EXPECT_EQ(variables, (std::vector<std::string>{"BRINDOVA_CHILD_KEPT=kept", "brindova_child_path=" + utf8_value}));
 }
 
 // The update's script runs as "cmd" "/C" {script}: cmd parses its command

@@ -68,14 +68,21 @@ TEST_F(ApplySteps, EachFailureHasItsMessage) {
 TEST_F(ApplySteps, LoaderLibraryLeftFromAnEarlierRunCountsAndFoldersDoNot) {
     std::filesystem::create_directory(update_folder / "WebView2Loader.dll");
     ASSERT_TRUE(run());
-    EXPECT_EQ(read_file(update_folder / "apply_update.cmd").find("WebView2Loader"), std::string::npos);
+    EXPECT_EQ(read_file(update_folder / "apply_update.cmd").find("%BRINDOVA_UPDATE_NEW_LOADER%"), std::string::npos);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].environment.size(), 2u);
 
     std::filesystem::remove(update_folder / "WebView2Loader.dll");
     write_file(update_folder / "WebView2Loader.dll", "old loader");
     ASSERT_TRUE(run());
     const std::string target = (installed_executable()->parent_path() / "WebView2Loader.dll").string();
-    EXPECT_NE(read_file(update_folder / "apply_update.cmd").find("\" \"" + target + "\" >nul 2>&1\r\n"),
+    EXPECT_NE(read_file(update_folder / "apply_update.cmd").find("%BRINDOVA_UPDATE_LOADER_TARGET%"),
               std::string::npos);
+    ASSERT_EQ(started.size(), 2u);
+    const auto& environment = started[1].environment;
+    ASSERT_EQ(environment.size(), 4u);
+    EXPECT_EQ(environment[3].first, "BRINDOVA_UPDATE_LOADER_TARGET");
+    EXPECT_EQ(environment[3].second, std::filesystem::path(target).native());
 }
 
 // The file holds the composed script byte for byte: no line-end
@@ -101,6 +108,11 @@ TEST_F(ApplySteps, WindowsScriptFileHoldsTheComposedBytesAndRunsUnderCmd) {
     EXPECT_EQ(started[0].arguments, (std::vector<std::filesystem::path::string_type>{
                                         std::filesystem::path("/C").native(),
                                         (update_folder / "apply_update.cmd").native()}));
+    // The paths reach the script through its environment.
+    using Variable = std::pair<std::string, std::filesystem::path::string_type>;
+    EXPECT_EQ(started[0].environment,
+              (std::vector<Variable>{{"BRINDOVA_UPDATE_NEW_EXECUTABLE", (update_folder / "brindova.exe").native()},
+                                     {"BRINDOVA_UPDATE_RUNNING_EXECUTABLE", installed_executable()->native()}}));
 }
 
 TEST_F(ApplySteps, LinuxScriptRunsUnderShDetached) {

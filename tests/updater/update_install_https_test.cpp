@@ -64,17 +64,20 @@ TEST_F(InstallOverHttps, GoodPackageIsUnpackedAndItsScriptStarted) {
     EXPECT_EQ(read_file(update_folder() / "brindova.exe"), "new program");
     const std::filesystem::path script = update_folder() / "apply_update.cmd";
     const std::string text = read_file(script);
-    EXPECT_NE(text.find("copy /Y \"" + (update_folder() / "WebView2Loader.dll").string() + "\" \"" +
-                        (app.path() / "Meu Jogo" / "WebView2Loader.dll").string() + "\" >nul 2>&1\r\n"),
+    EXPECT_NE(text.find("copy /Y \"%BRINDOVA_UPDATE_NEW_LOADER%\" \"%BRINDOVA_UPDATE_LOADER_TARGET%\" >nul 2>&1\r\n"),
               std::string::npos)
         << text;
-    EXPECT_TRUE(text.ends_with("start \"\" \"" + (app.path() / "Meu Jogo" / "brindova.exe").string() +
-                               "\"\r\n"))
-        << text;
+    EXPECT_TRUE(text.ends_with("start \"\" \"%BRINDOVA_UPDATE_RUNNING_EXECUTABLE%\"\r\n")) << text;
 
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, "cmd");
     EXPECT_EQ(started[0].arguments, (std::vector<std::string>{"/C", script.string()}));
+    EXPECT_EQ(started[0].environment,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"BRINDOVA_UPDATE_NEW_EXECUTABLE", (update_folder() / "brindova.exe").string()},
+                  {"BRINDOVA_UPDATE_RUNNING_EXECUTABLE", (app.path() / "Meu Jogo" / "brindova.exe").string()},
+                  {"BRINDOVA_UPDATE_NEW_LOADER", (update_folder() / "WebView2Loader.dll").string()},
+                  {"BRINDOVA_UPDATE_LOADER_TARGET", (app.path() / "Meu Jogo" / "WebView2Loader.dll").string()}}));
 }
 
 TEST_F(InstallOverHttps, UpdateFolderPlantedAsALinkIsReplacedByAPrivateFolder) {
@@ -90,12 +93,14 @@ TEST_F(InstallOverHttps, UpdateFolderPlantedAsALinkIsReplacedByAPrivateFolder) {
     EXPECT_EQ(std::filesystem::status(update_folder()).permissions(), std::filesystem::perms::owner_all);
 }
 
-TEST_F(InstallOverHttps, PackageWithoutLoaderLibraryGivesTheSevenLineScript) {
+TEST_F(InstallOverHttps, PackageWithoutLoaderLibraryGivesTheScriptWithoutTheLoaderCopy) {
     server.serve("pkg.zip", build_zip({{"brindova.exe", "new program"}}));
     ASSERT_TRUE(install(server.url("/pkg.zip")));
     const std::string text = read_file(update_folder() / "apply_update.cmd");
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;
-    EXPECT_EQ(text.find("WebView2Loader.dll"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8) << text;
+    EXPECT_EQ(text.find("%BRINDOVA_UPDATE_NEW_LOADER%"), std::string::npos);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].environment.size(), 2u);
 }
 
 TEST_F(InstallOverHttps, RequestFailuresAndRefusedAddresses) {

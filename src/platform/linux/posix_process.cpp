@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -96,10 +98,24 @@ Status start_detached_process(const DetachedCommand& command) {
     for (std::string& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
 
+    // The inherited environment, less the variables the command sets.
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const bool replaced = std::any_of(command.environment.begin(), command.environment.end(), [&](const auto& set) {
+            return text.size() > set.first.size() && text.starts_with(set.first) && text[set.first.size()] == '=';
+        });
+        if (!replaced) variables.emplace_back(text);
+    }
+    for (const auto& [name, value] : command.environment) variables.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
     SpawnSetup setup;
     if (int error = setup.prepare()) return make_error(errno_text(error));
     pid_t child = 0;
-    if (int error = posix_spawnp(&child, argv[0], setup.actions(), setup.attr(), argv.data(), environ)) {
+    if (int error = posix_spawnp(&child, argv[0], setup.actions(), setup.attr(), argv.data(), envp.data())) {
         return make_error(errno_text(error));
     }
     reap_in_background(child);

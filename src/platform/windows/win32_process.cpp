@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/process.h"
@@ -107,6 +110,37 @@ Result<std::wstring> resolve_program(const std::filesystem::path& program) {
     return make_error(program.string() + ": program not found");
 }
 
+bool same_name(std::wstring_view entry, const std::wstring& name) {
+    return entry.size() > name.size() && entry[name.size()] == L'=' &&
+           CompareStringOrdinal(entry.data(), static_cast<int>(name.size()), name.c_str(),
+                                static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The inherited environment with the command's variables set: a block of
+// "name=value" entries, each ended by a NUL, the block by one more.
+std::wstring environment_block(const DetachedCommand& command) {
+    std::vector<std::wstring> names;
+    for (const auto& [name, value] : command.environment) names.push_back(std::wstring(name.begin(), name.end()));
+    std::wstring block;
+    if (wchar_t* inherited = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = inherited; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+            const std::wstring_view text(entry);
+            if (std::any_of(names.begin(), names.end(), [&](const std::wstring& name) { return same_name(text, name); })) {
+                continue;
+            }
+            block.append(text);
+            block.push_back(L'\0');
+        }
+        FreeEnvironmentStringsW(inherited);
+    }
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        block += names[index] + L"=" + command.environment[index].second;
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
 }  // namespace
 
 Result<std::filesystem::path> temp_folder() {
@@ -139,8 +173,14 @@ Status start_detached_process(const DetachedCommand& command) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+    std::wstring environment;
+    DWORD flags = CREATE_NO_WINDOW;
+    if (!command.environment.empty()) {
+        environment = environment_block(command);
+        flags |= CREATE_UNICODE_ENVIRONMENT;
+    }
+    if (!CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, FALSE, flags,
+                        environment.empty() ? nullptr : environment.data(), nullptr, &startup, &process)) {
         return last_error();
     }
     CloseHandle(process.hThread);
