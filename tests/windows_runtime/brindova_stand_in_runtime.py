@@ -10,7 +10,10 @@
   reports as an accelerator key is kept from the page and maximises slot 2,
   the top document may read the clipboard while its iframe, or another
   origin, may not; a download the page starts is cancelled before it
-  starts, and named on stderr.
+  starts, and named on stderr; an ended page process brings a reload, an
+  ended browser process a new browser, the other slots untouched;
+- a runtime that refuses: each slot says so at most twice over 60 pointer
+  moves, and the idle program uses next to no CPU.
 
     brindova_stand_in_runtime.py --exe brindova.exe --loader WebView2Loader.dll --prefix <WINEPREFIX>
 """
@@ -170,6 +173,62 @@ def runtime_answers(args, root, display):
         run.command("ctrl-key slot-2 2")
         run.wait_for_log("the shortcut key taken from the page", ["ctrl-key slot-2 2 handled"])
         run.wait_for_log("the other slots to be hidden", hidden)
+
+        # An ended page process: the page is loaded again. An ended browser
+        # process: the browser is made again and loads the slot's page.
+        run.command("process-failed slot-3 1 3")
+        run.wait_for_log("slot 3's page to be reloaded", ["reload slot-3"])
+        wait_for("slot 3's page to load again",
+                 lambda: run.log().count(f"loaded slot-3 {SLOT_URL.format(3)}") == 2, 30, 0.25)
+        run.command("process-failed slot-4 0 2")
+        wait_for("slot 4's browser to be made again",
+                 lambda: run.log().count(f"loaded slot-4 {SLOT_URL.format(4)}") == 2, 30, 0.25)
+        if "close slot-4" not in run.log() or run.log().count("environment slot-4 complete") != 2:
+            raise Failure("slot 4's ended browser was not let go and made anew")
+        stderr = run.stderr_text()
+        for line in ("O processo da página da janela 3 terminou (the page process crashed); recarregando a página",
+                     "O navegador da janela 4 terminou (the browser process was ended); criando de novo"):
+            if line not in stderr:
+                raise Failure(f"no line {line!r} on stderr")
+        untouched = [line for line in run.log() if line.startswith(("reload slot-1", "reload slot-2", "close slot-1",
+                                                                    "close slot-2", "close slot-3"))]
+        if untouched:
+            raise Failure(f"other slots were disturbed: {untouched}")
+        run.close()
+    finally:
+        run.stop()
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def runtime_refuses(args, root, display):
+    run = Run(args, root, display, "refuse")
+    try:
+        wait_for("a failure line from each slot", lambda: {slot for slot, _ in run.failures()} == {"1", "2", "3", "4"},
+                 60, 0.25)
+        x, y, width, height = display.geometry(run.window)
+        for move in range(60):
+            display.xdotool("mousemove", str(x + 40 + (move * 37) % max(1, width - 80)),
+                            str(y + 60 + (move * 53) % max(1, height - 120)))
+            time.sleep(0.05)
+        # The retries wait longer each time and print nothing new.
+        time.sleep(3)
+        per_slot = {}
+        for slot, _ in run.failures():
+            per_slot[slot] = per_slot.get(slot, 0) + 1
+        if any(count > 2 for count in per_slot.values()):
+            raise Failure(f"failure lines per slot over 60 pointer moves: {per_slot}")
+        # Idle: nothing is retried in a loop.
+        before = cpu_seconds(run.program.pid)
+        time.sleep(5)
+        used = cpu_seconds(run.program.pid) - before
+        print(f"refusing runtime: {per_slot} failure lines per slot; idle CPU {used / 5 * 100:.1f} %")
+        if used > 0.15:
+            raise Failure(f"the idle program used {used:.2f} s of CPU in 5 s")
         run.close()
     finally:
         run.stop()
@@ -192,7 +251,7 @@ def main():
     root = tempfile.mkdtemp(prefix="brindova-stand-in-")
     display = Display(root)
     ok = True
-    for scenario in (runtime_never_answers, runtime_answers):
+    for scenario in (runtime_never_answers, runtime_answers, runtime_refuses):
         started = time.monotonic()
         try:
             scenario(args, root, display)
