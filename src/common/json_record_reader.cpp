@@ -506,7 +506,9 @@ public:
         if (!is_digit(c)) return false;
         const std::size_t shown_digits = std::min(integer_digits_, SHOWN_MAGNITUDE);
         if (part_ == Part::Integer) return shown_digits == SHOWN_MAGNITUDE;
-        return part_ == Part::Exponent && !negative_exponent_ &&
+        // The exponent's first digit is always shown: without it the library
+        // would see no number at all.
+        return part_ == Part::Exponent && !negative_exponent_ && is_digit(text_.back()) &&
                shown_digits + exponent_ * 10 + static_cast<std::size_t>(c - '0') > SHOWN_MAGNITUDE;
     }
 
@@ -516,8 +518,9 @@ public:
 private:
     enum class Part { None, Integer, Fraction, Exponent, Trailing };
 
-    // Below the double range's end, 1.8e308.
-    static constexpr std::size_t SHOWN_MAGNITUDE = 300;
+    // Below the double range's end, 1.8e308, even with one exponent digit
+    // (up to 9) more.
+    static constexpr std::size_t SHOWN_MAGNITUDE = 298;
 
     bool grammar_takes(char c) {
         if (is_digit(c) && part_ == Part::Integer) {

@@ -266,6 +266,10 @@ TEST(JsonRecordReader, FloatsRoundToNearest) {
         {"1e400", infinity},
         {"-1e400", -infinity},
         {"1" + std::string(400, '0'), infinity},
+        // Valid numbers near the double range's end, whose first exponent
+        // digit takes them past it.
+        {std::string(295, '1') + "e9", infinity},
+        {std::string(300, '9') + "E+9", infinity},
         // Back in range only with all the digits as written.
         {"1" + std::string(400, '0') + "e-400", 1.0f},
         {"0." + std::string(400, '0') + "1e401", 1.0f},
