@@ -9,6 +9,8 @@
 //   fail                 the environment's answer is an error
 //   silent               the request is taken and never answered
 //   late:<ms>            the environment is made after <ms> milliseconds
+// BRINDOVA_STAND_IN_SCRIPT_DELAY (milliseconds) delays the answer to each
+// script's registration.
 // BRINDOVA_STAND_IN_DIR names a folder: the stand-in appends what it is asked
 // to "runtime.log" there (one UTF-8 line each) and runs the commands that the
 // test appends to "commands.txt", one a line, polled every 50 ms:
@@ -458,9 +460,10 @@ public:
         LPCWSTR, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
         log_line("script-added " + slot_);
         auto kept = ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler);
+        const std::string delay = utf8(environment_text(L"BRINDOVA_STAND_IN_SCRIPT_DELAY"));
         Tasks::instance().post([kept = std::make_shared<decltype(kept)>(std::move(kept))] {
             (*kept)->Invoke(S_OK, L"1");
-        });
+        }, delay.empty() ? 0 : static_cast<UINT>(std::stoul(delay)));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler*) override {

@@ -38,6 +38,7 @@ protected:
     }
     void TearDown() override {
         SetEnvironmentVariableW(L"BRINDOVA_STAND_IN_CREATION", nullptr);
+        SetEnvironmentVariableW(L"BRINDOVA_STAND_IN_SCRIPT_DELAY", nullptr);
         SetEnvironmentVariableW(L"BRINDOVA_STAND_IN_DIR", nullptr);
         window_.reset();
         std::error_code ignored;
@@ -102,6 +103,21 @@ TEST_F(WebView2Creation, ReturnsAtOnceAndAppliesWhatItWasToldOnceMade) {
     EXPECT_NE(text.find("execute slot-1 window.early = 1;\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("navigate slot-1 https://velmarch.example/play"), std::string::npos) << text;
     EXPECT_FALSE((*browser)->start_failure());
+}
+
+// Hidden while the runtime registers the scripts, after the controller was
+// made shown: the browser ends up hidden.
+TEST_F(WebView2Creation, VisibilityToldLateInTheStartHolds) {
+    SetEnvironmentVariableW(L"BRINDOVA_STAND_IN_SCRIPT_DELAY", L"200");
+    auto browser = create(L"complete", "slot-2");
+    ASSERT_TRUE(browser.ok()) << browser.error().message;
+    ASSERT_TRUE(pump_until([&] { return logged("script-added slot-2"); })) << log();
+    EXPECT_TRUE((*browser)->set_visible(false));
+    ASSERT_TRUE(pump_until([&] { return logged("loaded slot-2 https://velmarch.example/play"); })) << log();
+    const std::string text = log();
+    EXPECT_EQ(text.rfind("visible slot-2 "), text.rfind("visible slot-2 no")) << text;
+    EXPECT_NE(text.find("visible slot-2 no"), std::string::npos) << text;
+    EXPECT_FALSE(IsWindowVisible(GetWindow(window_->handle(), GW_CHILD)));
 }
 
 TEST_F(WebView2Creation, ARuntimeThatNeverAnswersIsAFailedStartAfterTheTimeGiven) {

@@ -327,7 +327,8 @@ void BrowserCore::finish_creation() {
         return fail(navigated.error().message);
     }
     phase_ = Phase::Ready;
-    ShowWindow(host_, wanted_.visible ? SW_SHOW : SW_HIDE);
+    // The visibility may have changed while the scripts were registered.
+    (void)set_visible(wanted_.visible);
     // What the shell set meanwhile; a failure leaves the browser usable, as
     // it would have right after a creation.
     if (wanted_.zoom) (void)set_zoom(*wanted_.zoom);
