@@ -65,6 +65,8 @@ protected:
             setup.start_url = url;
             setup.bounds = bounds;
             setup.page_script = page_script;
+            setup.ctrl_shortcut_keys = ctrl_shortcut_keys_;
+            setup.callbacks.on_shortcut_key = [this](std::string key) { shortcut_keys_.push_back(std::move(key)); };
             setup.callbacks.on_ipc_message = [this](std::string text, std::string sender) {
                 messages_.push_back(std::move(text));
                 senders_.push_back(std::move(sender));
@@ -123,6 +125,10 @@ protected:
     std::vector<std::unique_ptr<brindova::platform::BrowserContext>> contexts_;
     std::vector<std::unique_ptr<brindova::platform::Browser>> browsers_;
     std::vector<std::string> messages_;
+    // The browsers made from here on take these keys, pressed with Ctrl, as
+    // the program's, and report them in shortcut_keys_.
+    std::string ctrl_shortcut_keys_;
+    std::vector<std::string> shortcut_keys_;
     std::vector<std::string> senders_;  // of each message
     std::vector<std::pair<brindova::platform::PageLoadKind, std::string>> loads_;
     std::vector<std::string> navigations_;

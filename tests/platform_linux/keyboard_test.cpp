@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "backend_fixture.h"
 #include "private_display.h"
@@ -33,6 +35,11 @@ protected:
         BackendFixture::SetUp();
     }
 
+    // Runs xdotool on the program's window once it has the X server's focus.
+    bool xdotool(const std::string& arguments) {
+        return run_command("xdotool search --name " + title_ + " windowfocus --sync " + arguments);
+    }
+
     PrivateDisplay display_;
 };
 
@@ -45,9 +52,6 @@ addEventListener('keydown', (event) => {
 </script></body>)");
     create_browser(server_.url("/keys.html"), LogicalBounds{0, 100, 300, 200});
     driver_.wait_for("page shown", [this] { return window_shows(150, 200, 0x1E88E5u); });
-    const auto xdotool = [this](const std::string& arguments) {
-        return run_command("xdotool search --name " + title_ + " windowfocus --sync " + arguments);
-    };
     driver_.step("key for the window", [&] {
         ASSERT_TRUE(browsers_[0]->give_focus_to_parent().ok());
         ASSERT_TRUE(xdotool("key x"));
@@ -129,4 +133,32 @@ TEST_F(KeyboardTest, APageTakingTheKeyboardIsTheInterfaceLosingIt) {
     }, [&] { return focus_events(true) > gains_before; });
     run();
     EXPECT_TRUE(driver_.events_of<Focused>().back().focused);
+}
+
+// A player who lets go of Ctrl a moment before the digit of a shortcut, while
+// the key repeats: the repeats without Ctrl are the page's keys, and so is
+// their release, or the game would take the key for held down for good.
+TEST_F(KeyboardTest, AShortcutKeyThatRepeatsOnWithoutCtrlIsLetGoInThePage) {
+    server_.set_page("/keys.html", R"(<body style="margin:0;background:#1e88e5"><script>
+for (const kind of ['keydown', 'keyup']) {
+  addEventListener(kind, (event) => window.ipc.postMessage(kind + ':' + event.key), true);
+}
+</script></body>)");
+    ctrl_shortcut_keys_ = "1";
+    create_browser(server_.url("/keys.html"), LogicalBounds{0, 100, 300, 200});
+    driver_.wait_for("page shown", [this] { return window_shows(150, 200, 0x1E88E5u); });
+    driver_.step("shortcut pressed in the page", [&] {
+        ASSERT_TRUE(browsers_[0]->focus().ok());
+        ASSERT_TRUE(xdotool("keydown ctrl+1"));
+    }, [&] { return shortcut_keys_.size() == 1; });
+    driver_.step("Ctrl let go, the digit repeats", [&] { ASSERT_TRUE(xdotool("keyup ctrl keydown 1")); },
+                 [&] { return has_message("keydown:1"); });
+    // The page handles keys in order: once it has seen "q" let go, the "1"
+    // let go before it has been reported.
+    driver_.step("the digit let go", [&] { ASSERT_TRUE(xdotool("keyup 1 key q")); },
+                 [&] { return has_message("keyup:q"); });
+    run();
+
+    EXPECT_EQ(shortcut_keys_, std::vector<std::string>{"1"});
+    EXPECT_TRUE(has_message("keyup:1")) << "the page was left with the key held down";
 }

@@ -524,6 +524,10 @@ bool WebKitBrowser::take_key(const GdkEventKey& event) {
         if (callbacks_.on_shortcut_key) callbacks_.on_shortcut_key(std::string(1, *character));
         return true;
     }
+    // A press that goes on to the page (the key repeating after Ctrl was let
+    // go, or pressed again after its release went elsewhere) makes its
+    // release the page's too.
+    keys_taken_.erase(event.hardware_keycode);
     note_player_input(event.time);
     return false;
 }
