@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/window_icon.h"
 #include "app/window_title.h"
+#include "common/earlier.h"
 
 namespace brindova {
 namespace {
@@ -26,11 +27,6 @@ LogicalRect provisional_place(const platform::Window& window) {
     const double height = static_cast<double>(size.height) / scale;
     return LogicalRect{0.0f, PROVISIONAL_TOP, static_cast<float>(std::max(width * 0.5, PROVISIONAL_MIN_SIDE)),
                        static_cast<float>(std::max(height * 0.5, PROVISIONAL_MIN_SIDE))};
-}
-
-std::optional<SteadyTime> earliest(std::optional<SteadyTime> a, std::optional<SteadyTime> b) {
-    if (a && b) return std::min(*a, *b);
-    return a ? a : b;
 }
 
 // The shortcut text of a key: its character text, or "1" for F1.
@@ -189,7 +185,7 @@ void App::about_to_wait(platform::ActiveEventLoop& loop) {
     // attempt's own frame runs. It also wakes, without a frame, when a count
     // held back above is due.
     const std::optional<SteadyTime> retry = can_place ? webviews.next_creation_attempt(config) : std::nullopt;
-    const std::optional<SteadyTime> wake = earliest(retry, webviews.next_held_count_due());
+    const std::optional<SteadyTime> wake = earlier(retry, webviews.next_held_count_due());
     if (retry && *retry <= webviews.clock()) {
         request_redraw();
         loop.set_control_flow(platform::WaitUntil{std::chrono::steady_clock::now() + FRAME_WAIT_BOUND});

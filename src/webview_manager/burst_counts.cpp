@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+#include "common/earlier.h"
 #include "webview_manager/webview_manager.h"
 
 namespace brindova {
@@ -21,10 +22,7 @@ std::vector<BurstLimitedLog*> WebViewManager::slot_logs() const {
 
 std::optional<SteadyTime> WebViewManager::next_held_count_due() const {
     std::optional<SteadyTime> earliest;
-    for (const BurstLimitedLog* log : slot_logs()) {
-        const std::optional<SteadyTime> due = log->count_due();
-        if (due && (!earliest || *due < *earliest)) earliest = due;
-    }
+    for (const BurstLimitedLog* log : slot_logs()) earliest = earlier(earliest, log->count_due());
     return earliest;
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/earlier.h"
 #include "common/printable_text.h"
 #include "webview_manager/external_url.h"
 
@@ -32,10 +33,7 @@ struct LinkQueueState {
 
     // The earliest instant at which a count held back is due.
     std::optional<BurstLimitedLog::Clock::time_point> next_count_due() const {
-        std::optional<BurstLimitedLog::Clock::time_point> failures_due = failures.count_due();
-        std::optional<BurstLimitedLog::Clock::time_point> drops_due = drops.count_due();
-        if (failures_due && drops_due) return std::min(*failures_due, *drops_due);
-        return failures_due ? failures_due : drops_due;
+        return earlier(failures.count_due(), drops.count_due());
     }
 
     const platform::UrlOpener opener;

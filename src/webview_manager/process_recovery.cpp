@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/earlier.h"
 #include "common/printable_text.h"
 #include "webview_manager/webview_manager.h"
 
@@ -61,8 +62,8 @@ std::optional<SteadyTime> WebViewManager::next_creation_attempt(const AppConfig&
     std::optional<SteadyTime> earliest;
     for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
         const WebViewSlot& record = slots[slot];
-        if (!config.slots[slot].active || record.webview || !record.recovery.next_attempt) continue;
-        if (!earliest || *record.recovery.next_attempt < *earliest) earliest = record.recovery.next_attempt;
+        if (!config.slots[slot].active || record.webview) continue;
+        earliest = earlier(earliest, record.recovery.next_attempt);
     }
     return earliest;
 }
