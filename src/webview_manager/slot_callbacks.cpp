@@ -18,6 +18,8 @@ void SlotReporter::report(const WebViewEvent& event) const {
 
 namespace {
 
+static_assert(RATE_BOUND_PERIOD == std::chrono::minutes(1), "the drop line says \"por minuto\"");
+
 std::string dropped_links_kind(std::size_t slot) {
     return "Links externos da janela " + std::to_string(slot + 1) + " descartados";
 }
@@ -28,7 +30,7 @@ SlotLaunches::SlotLaunches(std::size_t slot, LaunchRule rule)
     : gate(rule),
       drop_line(dropped_links_kind(slot) + (rule == LaunchRule::AfterPlayerInput
                                                 ? ": sem clique ou tecla do jogador pouco antes"
-                                                : ": mais de 3 por minuto")),
+                                                : ": mais de " + std::to_string(RATE_BOUND_LAUNCHES) + " por minuto")),
       drops(dropped_links_kind(slot)) {}
 
 platform::UrlOpener gate_url_opener(std::shared_ptr<SlotLaunches> launches, platform::UrlOpener opener) {

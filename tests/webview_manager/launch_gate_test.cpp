@@ -130,8 +130,13 @@ TEST(LaunchRuleChoice, FollowsWhetherTheBackendSeesThePlayersInput) {
         platform::fake::FakeUrlOpener opener;
         const WebViewManager manager(backend, AppConfig::defaults(), channel.sender, AppEventProxy{loop.waker()},
                                      opener.opener());
-        for (const auto& slot : manager.launches) {
-            EXPECT_EQ(slot->gate.rule(), reports ? LaunchRule::AfterPlayerInput : LaunchRule::RateBound);
+        for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+            const SlotLaunches& launches = *manager.launches[slot];
+            EXPECT_EQ(launches.gate.rule(), reports ? LaunchRule::AfterPlayerInput : LaunchRule::RateBound);
+            // The line says which rule dropped the links.
+            EXPECT_EQ(launches.drop_line, "Links externos da janela " + std::to_string(slot + 1) + " descartados: " +
+                                              (reports ? "sem clique ou tecla do jogador pouco antes"
+                                                       : "mais de 3 por minuto"));
         }
     }
 }
