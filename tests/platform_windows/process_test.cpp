@@ -98,6 +98,25 @@ TEST_F(StartDetachedProcess, TheCommandsVariablesReplaceInheritedOnes) {
     EXPECT_EQ(variables, (std::vector<std::string>{"BRINDOVA_CHILD_KEPT=kept", "brindova_child_path=" + utf8_value}));
 }
 
+// CreateProcessW wants the block sorted by name without regard to case; the
+// command's variables take their place among the inherited ones.
+TEST_F(StartDetachedProcess, TheStartedProgramsEnvironmentIsSortedByName) {
+    const auto self = running_executable_path();
+    ASSERT_TRUE(self.ok()) << self.error().message;
+    ASSERT_TRUE(SetEnvironmentVariableW(L"BRINDOVA_CHILD_B", L"inherited"));
+    const std::filesystem::path out = folder_ / "sorted.txt";
+    DetachedCommand command;
+    command.program = *self;
+    command.arguments = {L"--write-environment", out.native()};
+    command.environment = {{"BRINDOVA_CHILD_C", L"set"}, {"brindova_child_a", L"set"}};
+    ASSERT_TRUE(start_detached_process(command).ok());
+    SetEnvironmentVariableW(L"BRINDOVA_CHILD_B", nullptr);
+    const auto written = wait_for_file(out);
+    ASSERT_TRUE(written.has_value()) << "the started program wrote nothing";
+    EXPECT_EQ(split_at_nul(*written), (std::vector<std::string>{"brindova_child_a=set", "BRINDOVA_CHILD_B=inherited",
+                                                                "BRINDOVA_CHILD_C=set"}));
+}
+
 // The update's script runs as "cmd" "/C" {script}: cmd parses its command
 // line its own way, and the script's folder holds blanks and parentheses.
 TEST_F(StartDetachedProcess, CmdRunsAScriptInAFolderWithBlanksAndParentheses) {

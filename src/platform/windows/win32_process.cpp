@@ -116,25 +116,43 @@ bool same_name(std::wstring_view entry, const std::wstring& name) {
                                 static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
 }
 
+// The name of a "name=value" entry; the system's hidden "=C:=C:\folder"
+// entries have names that begin with "=".
+std::wstring_view entry_name(std::wstring_view entry) {
+    return entry.substr(0, entry.find(L'=', 1));
+}
+
+bool name_sorts_before(std::wstring_view a, std::wstring_view b) {
+    const std::wstring_view name_a = entry_name(a);
+    const std::wstring_view name_b = entry_name(b);
+    return CompareStringOrdinal(name_a.data(), static_cast<int>(name_a.size()), name_b.data(),
+                                static_cast<int>(name_b.size()), TRUE) == CSTR_LESS_THAN;
+}
+
 // The inherited environment with the command's variables set: a block of
-// "name=value" entries, each ended by a NUL, the block by one more.
+// "name=value" entries sorted by name without regard to case, as
+// CreateProcessW requires, each ended by a NUL, the block by one more.
 std::wstring environment_block(const DetachedCommand& command) {
     std::vector<std::wstring> names;
     for (const auto& [name, value] : command.environment) names.push_back(std::wstring(name.begin(), name.end()));
-    std::wstring block;
+    std::vector<std::wstring> entries;
     if (wchar_t* inherited = GetEnvironmentStringsW()) {
         for (const wchar_t* entry = inherited; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
             const std::wstring_view text(entry);
             if (std::any_of(names.begin(), names.end(), [&](const std::wstring& name) { return same_name(text, name); })) {
                 continue;
             }
-            block.append(text);
-            block.push_back(L'\0');
+            entries.emplace_back(text);
         }
         FreeEnvironmentStringsW(inherited);
     }
     for (std::size_t index = 0; index < names.size(); ++index) {
-        block += names[index] + L"=" + command.environment[index].second;
+        entries.push_back(names[index] + L"=" + command.environment[index].second);
+    }
+    std::stable_sort(entries.begin(), entries.end(), name_sorts_before);
+    std::wstring block;
+    for (const std::wstring& entry : entries) {
+        block += entry;
         block.push_back(L'\0');
     }
     block.push_back(L'\0');
