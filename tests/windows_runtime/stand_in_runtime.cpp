@@ -652,7 +652,10 @@ public:
         log_line("zoom " + slot_ + " " + std::to_string(zoom));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE MoveFocus(MoveFocusReason) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE MoveFocus(MoveFocusReason) override {
+        log_line("focus " + slot_);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE Close() override {
         log_line("close " + slot_);

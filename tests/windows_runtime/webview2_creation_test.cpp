@@ -105,6 +105,24 @@ TEST_F(WebView2Creation, ReturnsAtOnceAndAppliesWhatItWasToldOnceMade) {
     EXPECT_FALSE((*browser)->start_failure());
 }
 
+// The keyboard asked for while the runtime is at work goes to the browser
+// once it is made, unless it was handed back to the window meanwhile.
+TEST_F(WebView2Creation, FocusToldWhileStartingFollowsTheLastRequest) {
+    auto kept = create(L"late:200", "slot-1");
+    ASSERT_TRUE(kept.ok()) << kept.error().message;
+    auto handed_back = create(L"late:200", "slot-2");
+    ASSERT_TRUE(handed_back.ok()) << handed_back.error().message;
+    EXPECT_TRUE((*kept)->focus());
+    EXPECT_TRUE((*handed_back)->focus());
+    EXPECT_TRUE((*handed_back)->give_focus_to_parent());
+    ASSERT_TRUE(pump_until([&] {
+        return logged("loaded slot-1 https://velmarch.example/play") &&
+               logged("loaded slot-2 https://velmarch.example/play");
+    })) << log();
+    EXPECT_TRUE(logged("focus slot-1")) << log();
+    EXPECT_FALSE(logged("focus slot-2")) << log();
+}
+
 // Hidden while the runtime registers the scripts, after the controller was
 // made shown: the browser ends up hidden.
 TEST_F(WebView2Creation, VisibilityToldLateInTheStartHolds) {

@@ -483,6 +483,9 @@ Status BrowserCore::focus() {
 }
 
 Status BrowserCore::give_focus_to_parent() {
+    // A focus asked for while starting would otherwise take the keyboard
+    // back once the browser is made.
+    wanted_.focus = false;
     SetLastError(ERROR_SUCCESS);
     if (SetFocus(window_->handle()) == nullptr && GetLastError() != ERROR_SUCCESS) {
         return make_error("SetFocus: " + win32::error_text(GetLastError()));
