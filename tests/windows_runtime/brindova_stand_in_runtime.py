@@ -162,16 +162,18 @@ def runtime_answers(args, root, display):
 
         # A shortcut the page posts is no key press: nothing changes. The
         # controller's Ctrl+2 is taken from the page and maximises slot 2,
-        # hiding the others; Ctrl+H is left to the page.
+        # hiding the others; Ctrl+H is left to the page. A taken key's
+        # release is taken too, though Control went first: a page that acts
+        # on the release would otherwise act on the player's shortcut.
         run.command(f"message slot-2 {SLOT_URL.format(2)} shortcut:2")
         run.command("ctrl-key slot-3 H")
-        run.wait_for_log("the page's own key", ["ctrl-key slot-3 H passed"])
+        run.wait_for_log("the page's own key", ["ctrl-key slot-3 H passed", "key-up slot-3 H passed"])
         hidden = ["visible slot-1 no", "visible slot-3 no", "visible slot-4 no"]
         time.sleep(1.0)
         if any(line in run.log() for line in hidden):
             raise Failure("a shortcut the page posted changed the view")
         run.command("ctrl-key slot-2 2")
-        run.wait_for_log("the shortcut key taken from the page", ["ctrl-key slot-2 2 handled"])
+        run.wait_for_log("the shortcut key taken from the page", ["ctrl-key slot-2 2 handled", "key-up slot-2 2 handled"])
         run.wait_for_log("the other slots to be hidden", hidden)
 
         # An ended page process: the page is loaded again. An ended browser

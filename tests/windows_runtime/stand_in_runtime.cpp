@@ -20,7 +20,8 @@
 //   process-failed <slot> <kind> <reason>
 //   download <slot> <uri>                the page starts a download
 //   ctrl-key <slot> <key>                the player presses Control and a digit or
-//                                        capital letter (its virtual key) in the page
+//                                        capital letter (its virtual key) in the page,
+//                                        then lets go of Control and of the key
 // <slot> is the last part of the browser's user-data folder ("slot-1").
 
 #include <windows.h>
@@ -328,9 +329,9 @@ private:
 
 class AcceleratorKeyArgs final : public Object<ICoreWebView2AcceleratorKeyPressedEventArgs> {
 public:
-    explicit AcceleratorKeyArgs(UINT virtual_key) : virtual_key_(virtual_key) {}
+    AcceleratorKeyArgs(KeyEventKind kind, UINT virtual_key) : kind_(kind), virtual_key_(virtual_key) {}
     HRESULT STDMETHODCALLTYPE get_KeyEventKind(KeyEventKind* kind) override {
-        *kind = KEY_EVENT_KIND_KEY_DOWN;
+        *kind = kind_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override {
@@ -345,6 +346,7 @@ public:
     bool handled = false;
 
 private:
+    KeyEventKind kind_;
     UINT virtual_key_;
 };
 
@@ -562,7 +564,8 @@ public:
                  (args->handled ? " handled" : " shown"));
     }
 
-    // The controller's handlers run with Control held, as for a real key.
+    // The controller's handlers see the press with Control held, as for a
+    // real key, and its release after Control was let go.
     void press_ctrl_key(UINT virtual_key) {
         BYTE saved[256];
         BYTE held[256];
@@ -570,11 +573,14 @@ public:
         std::copy(saved, saved + 256, held);
         held[VK_CONTROL] = held[VK_LCONTROL] = 0x80;
         SetKeyboardState(held);
-        auto args = adopt(new AcceleratorKeyArgs(virtual_key));
-        for (auto& handler : copy(accelerator_keys)) handler->Invoke(nullptr, args.get());
+        auto press = adopt(new AcceleratorKeyArgs(KEY_EVENT_KIND_KEY_DOWN, virtual_key));
+        for (auto& handler : copy(accelerator_keys)) handler->Invoke(nullptr, press.get());
         SetKeyboardState(saved);
-        log_line("ctrl-key " + slot_ + " " + std::string(1, static_cast<char>(virtual_key)) +
-                 (args->handled ? " handled" : " passed"));
+        const std::string key(1, static_cast<char>(virtual_key));
+        log_line("ctrl-key " + slot_ + " " + key + (press->handled ? " handled" : " passed"));
+        auto release = adopt(new AcceleratorKeyArgs(KEY_EVENT_KIND_KEY_UP, virtual_key));
+        for (auto& handler : copy(accelerator_keys)) handler->Invoke(nullptr, release.get());
+        log_line("key-up " + slot_ + " " + key + (release->handled ? " handled" : " passed"));
     }
 
     // Kept here for the commands, which find a browser by its web view.

@@ -224,9 +224,19 @@ Status add_shortcut_key_handler(ICoreWebView2Controller* controller, const std::
             KeyEventKind kind{};
             UINT virtual_key = 0;
             if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&virtual_key))) return S_OK;
+            if (kind == KEY_EVENT_KIND_KEY_UP) {
+                if (locked->shortcut_keys_down.erase(virtual_key) > 0) args->put_Handled(TRUE);
+                return S_OK;
+            }
             if (kind != KEY_EVENT_KIND_KEY_DOWN) return S_OK;
             const std::optional<char> character = win32::ctrl_key_character(virtual_key, win32::current_modifiers());
-            if (!character || locked->ctrl_shortcut_keys.find(*character) == std::string::npos) return S_OK;
+            if (!character || locked->ctrl_shortcut_keys.find(*character) == std::string::npos) {
+                // Pressed again without Control: this press, and its release,
+                // are the page's.
+                locked->shortcut_keys_down.erase(virtual_key);
+                return S_OK;
+            }
+            locked->shortcut_keys_down.insert(virtual_key);
             args->put_Handled(TRUE);
             locked->callbacks.on_shortcut_key(std::string(1, *character));
             return S_OK;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/result.h"
@@ -16,6 +17,9 @@ struct PageEventTarget {
     BrowserCallbacks callbacks;
     std::string ctrl_shortcut_keys;
     bool allow_clipboard_read = false;
+    // The virtual keys whose press was taken as a shortcut: their release is
+    // taken too, whatever the modifiers are by then.
+    std::set<UINT> shortcut_keys_down;
 };
 
 // Registers the page's events on a web view: messages, navigations, page
@@ -24,8 +28,8 @@ struct PageEventTarget {
 Status add_page_event_handlers(ICoreWebView2* webview, const std::weak_ptr<PageEventTarget>& target);
 
 // The controller sees the player's Ctrl keys before the page does: a
-// shortcut key is marked handled, so the page never gets it (and cannot
-// press one either), and reported once.
+// shortcut key is marked handled, press and release, so the page never gets
+// it (and cannot press one either), and reported once.
 Status add_shortcut_key_handler(ICoreWebView2Controller* controller, const std::weak_ptr<PageEventTarget>& target);
 
 struct ProcessFailure {
