@@ -92,6 +92,7 @@ TEST(WebView2Slots, TheMethodsTheBackendCallsSitInWebView2sSlots) {
     EXPECT_EQ(vtable_slot(&ICoreWebView2PermissionRequestedEventArgs::put_State), 7u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2AcceleratorKeyPressedEventArgs::get_KeyEventKind), 3u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2AcceleratorKeyPressedEventArgs::get_VirtualKey), 4u);
+    EXPECT_EQ(vtable_slot(&ICoreWebView2AcceleratorKeyPressedEventArgs::get_KeyEventLParam), 5u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2AcceleratorKeyPressedEventArgs::put_Handled), 8u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2PermissionRequestedEventArgs::get_Uri), 3u);
     EXPECT_EQ(vtable_slot(&ICoreWebView2PermissionRequestedEventArgs2::put_Handled), 10u);

@@ -164,7 +164,9 @@ def runtime_answers(args, root, display):
         # controller's Ctrl+2 is taken from the page and maximises slot 2,
         # hiding the others; Ctrl+H is left to the page. A taken key's
         # release is taken too, though Control went first: a page that acts
-        # on the release would otherwise act on the player's shortcut.
+        # on the release would otherwise act on the player's shortcut. Held
+        # down, the key's auto-repeats are taken from the page too but change
+        # the view no further: slot 2 stays maximised.
         run.command(f"message slot-2 {SLOT_URL.format(2)} shortcut:2")
         run.command("ctrl-key slot-3 H")
         run.wait_for_log("the page's own key", ["ctrl-key slot-3 H passed", "key-up slot-3 H passed"])
@@ -172,9 +174,20 @@ def runtime_answers(args, root, display):
         time.sleep(1.0)
         if any(line in run.log() for line in hidden):
             raise Failure("a shortcut the page posted changed the view")
-        run.command("ctrl-key slot-2 2")
-        run.wait_for_log("the shortcut key taken from the page", ["ctrl-key slot-2 2 handled", "key-up slot-2 2 handled"])
-        run.wait_for_log("the other slots to be hidden", hidden)
+        before_key = len(run.log())
+        run.command("ctrl-key slot-2 2 3")
+        run.wait_for_log("the shortcut key taken from the page",
+                         ["ctrl-key slot-2 2 handled", "key-up slot-2 2 handled"])
+        repeats = [line for line in run.log()[before_key:] if line.startswith("key-repeat slot-2 2")]
+        if repeats != ["key-repeat slot-2 2 handled"] * 3:
+            raise Failure(f"the held key's repeats reached the page: {repeats}")
+        run.wait_for_log("the other slots to be hidden", hidden, timeout=20)
+        time.sleep(1.0)
+        after_key = run.log()[before_key:]
+        for slot in ("slot-1", "slot-3", "slot-4"):
+            changes = [line for line in after_key if line.startswith(f"visible {slot} ")]
+            if changes != [f"visible {slot} no"]:
+                raise Failure(f"the held Ctrl+2 changed {slot}'s view more than once: {changes}")
 
         # An ended page process: the page is loaded again. An ended browser
         # process: the browser is made again and loads the slot's page.

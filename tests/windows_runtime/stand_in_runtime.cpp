@@ -19,9 +19,11 @@
 //   permission <slot> frame <uri>        the page's iframe asks the same
 //   process-failed <slot> <kind> <reason>
 //   download <slot> <uri>                the page starts a download
-//   ctrl-key <slot> <key>                the player presses Control and a digit or
+//   ctrl-key <slot> <key> [<repeats>]    the player presses Control and a digit or
 //                                        capital letter (its virtual key) in the page,
-//                                        then lets go of Control and of the key
+//                                        holds it for <repeats> auto-repeats (none
+//                                        unless given), then lets go of Control and
+//                                        of the key
 // <slot> is the last part of the browser's user-data folder ("slot-1").
 
 #include <windows.h>
@@ -329,7 +331,8 @@ private:
 
 class AcceleratorKeyArgs final : public Object<ICoreWebView2AcceleratorKeyPressedEventArgs> {
 public:
-    AcceleratorKeyArgs(KeyEventKind kind, UINT virtual_key) : kind_(kind), virtual_key_(virtual_key) {}
+    AcceleratorKeyArgs(KeyEventKind kind, UINT virtual_key, INT lparam)
+        : kind_(kind), virtual_key_(virtual_key), lparam_(lparam) {}
     HRESULT STDMETHODCALLTYPE get_KeyEventKind(KeyEventKind* kind) override {
         *kind = kind_;
         return S_OK;
@@ -338,7 +341,11 @@ public:
         *key = virtual_key_;
         return S_OK;
     }
-    STAND_IN_UNUSED(5) STAND_IN_UNUSED(6) STAND_IN_UNUSED(7)
+    HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) override {
+        *lparam = lparam_;
+        return S_OK;
+    }
+    STAND_IN_UNUSED(6) STAND_IN_UNUSED(7)
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
         handled = value != FALSE;
         return S_OK;
@@ -348,7 +355,19 @@ public:
 private:
     KeyEventKind kind_;
     UINT virtual_key_;
+    INT lparam_;
 };
+
+// A key message's lParam as Windows builds it: a repeat count of one, the
+// scan code, bit 30 set when the key was already down (an auto-repeat or a
+// release) and bit 31 set on a release.
+INT key_lparam(UINT virtual_key, bool was_down, bool released) {
+    const UINT scan_code = MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC) & 0xFF;
+    UINT lparam = 1 | (scan_code << 16);
+    if (was_down) lparam |= 1U << 30;
+    if (released) lparam |= 1U << 31;
+    return static_cast<INT>(lparam);
+}
 
 class Frame final : public Object<ICoreWebView2Frame3> {
 public:
@@ -564,21 +583,28 @@ public:
                  (args->handled ? " handled" : " shown"));
     }
 
-    // The controller's handlers see the press with Control held, as for a
-    // real key, and its release after Control was let go.
-    void press_ctrl_key(UINT virtual_key) {
+    // The controller's handlers see the press and its auto-repeats with
+    // Control held, as for a real key, and its release after Control was let
+    // go.
+    void press_ctrl_key(UINT virtual_key, int repeats) {
         BYTE saved[256];
         BYTE held[256];
         GetKeyboardState(saved);
         std::copy(saved, saved + 256, held);
         held[VK_CONTROL] = held[VK_LCONTROL] = 0x80;
         SetKeyboardState(held);
-        auto press = adopt(new AcceleratorKeyArgs(KEY_EVENT_KIND_KEY_DOWN, virtual_key));
-        for (auto& handler : copy(accelerator_keys)) handler->Invoke(nullptr, press.get());
-        SetKeyboardState(saved);
         const std::string key(1, static_cast<char>(virtual_key));
-        log_line("ctrl-key " + slot_ + " " + key + (press->handled ? " handled" : " passed"));
-        auto release = adopt(new AcceleratorKeyArgs(KEY_EVENT_KIND_KEY_UP, virtual_key));
+        for (int press_number = 0; press_number <= repeats; ++press_number) {
+            const bool repeat = press_number > 0;
+            auto press = adopt(new AcceleratorKeyArgs(KEY_EVENT_KIND_KEY_DOWN, virtual_key,
+                                                      key_lparam(virtual_key, repeat, false)));
+            for (auto& handler : copy(accelerator_keys)) handler->Invoke(nullptr, press.get());
+            log_line((repeat ? "key-repeat " : "ctrl-key ") + slot_ + " " + key +
+                     (press->handled ? " handled" : " passed"));
+        }
+        SetKeyboardState(saved);
+        auto release = adopt(new AcceleratorKeyArgs(KEY_EVENT_KIND_KEY_UP, virtual_key,
+                                                    key_lparam(virtual_key, true, true)));
         for (auto& handler : copy(accelerator_keys)) handler->Invoke(nullptr, release.get());
         log_line("key-up " + slot_ + " " + key + (release->handled ? " handled" : " passed"));
     }
@@ -763,7 +789,8 @@ void Tasks::run_command(const std::string& line) {
     } else if (parts[0] == "download" && parts.size() == 4 && parts[3].empty()) {
         web->start_download(utf16(parts[2]));
     } else if (parts[0] == "ctrl-key" && parts.size() >= 3 && parts[2].size() == 1) {
-        web->press_ctrl_key(static_cast<UINT>(static_cast<unsigned char>(parts[2][0])));
+        const int repeats = parts.size() == 4 && !parts[3].empty() ? std::stoi(parts[3]) : 0;
+        web->press_ctrl_key(static_cast<UINT>(static_cast<unsigned char>(parts[2][0])), repeats);
     } else if (parts[0] == "process-failed" && parts.size() == 4) {
         log_line("process-failed " + web->slot() + " " + parts[2] + " " + parts[3]);
         web->fail_process(std::stoi(parts[2]), std::stoi(parts[3]));

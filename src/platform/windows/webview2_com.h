@@ -177,7 +177,7 @@ struct ICoreWebView2DownloadStartingEventArgs : IUnknown {
 struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_KeyEventKind(KeyEventKind* kind) = 0;  // 3
     virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) = 0;            // 4
-    BRINDOVA_WV2_SLOT(5);                                                        // get_KeyEventLParam
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) = 0;      // 5
     BRINDOVA_WV2_SLOT(6);                                                        // get_PhysicalKeyStatus
     BRINDOVA_WV2_SLOT(7);                                                        // get_Handled
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;            // 8

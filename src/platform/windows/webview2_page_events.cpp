@@ -229,6 +229,14 @@ Status add_shortcut_key_handler(ICoreWebView2Controller* controller, const std::
                 return S_OK;
             }
             if (kind != KEY_EVENT_KIND_KEY_DOWN) return S_OK;
+            // Held down, a taken key repeats; the shortcut toggles a view, so
+            // it acts once per press, and the page sees none of the repeats.
+            INT key_lparam = 0;
+            const bool repeat = SUCCEEDED(args->get_KeyEventLParam(&key_lparam)) && (key_lparam & (1 << 30)) != 0;
+            if (repeat && locked->shortcut_keys_down.contains(virtual_key)) {
+                args->put_Handled(TRUE);
+                return S_OK;
+            }
             const std::optional<char> character = win32::ctrl_key_character(virtual_key, win32::current_modifiers());
             if (!character || locked->ctrl_shortcut_keys.find(*character) == std::string::npos) {
                 // Pressed again without Control: this press, and its release,
