@@ -97,6 +97,8 @@ public:
     bool apply_webview_event(WebViewEvent event);
     // Returns whether the key was taken.
     bool handle_shortcut_key(std::string_view key);
+    // Whether `key` is one that handle_shortcut_key acts on.
+    static bool is_shortcut_key(std::string_view key);
 
     // A failure that ends the program: the loop was told to exit and nothing
     // more is done; the start-up code reports the message.

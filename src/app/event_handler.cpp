@@ -119,7 +119,11 @@ bool App::handle_key_shortcut(const platform::KeyboardInput& input) {
     if (input.state != platform::KeyState::Pressed || !modifiers.control()) return false;
     if (gui_input && gui_input->wants_keyboard_input()) return false;
     const std::optional<std::string> text = shortcut_text(input);
-    if (!text || !handle_shortcut_key(*text)) return false;
+    if (!text) return false;
+    // A held shortcut acts once: Ctrl+N pressed again goes back to the grid,
+    // so each repeat would flip the view.
+    if (input.repeat) return is_shortcut_key(*text);
+    if (!handle_shortcut_key(*text)) return false;
     window->request_redraw();
     return true;
 }

@@ -7,8 +7,14 @@
 
 namespace brindova {
 
-bool App::handle_shortcut_key(std::string_view key) {
+bool App::is_shortcut_key(std::string_view key) {
     if (key.size() != 1) return false;
+    const char character = key.front();
+    return (character >= '1' && character <= '4') || character == 'g' || character == 'G';
+}
+
+bool App::handle_shortcut_key(std::string_view key) {
+    if (!is_shortcut_key(key)) return false;
     const char character = key.front();
     if (character >= '1' && character <= '4') {
         const auto slot = static_cast<std::size_t>(character - '1');

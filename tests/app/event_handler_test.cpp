@@ -78,6 +78,24 @@ TEST_F(WindowEventTest, TakenShortcutIsNotSeenByTheGuiOtherControlKeysAre) {
     EXPECT_TRUE(c_down);
 }
 
+// Ctrl+N pressed again goes back to the grid, so a held shortcut whose key
+// repeats must act once, and its repeats are not the GUI's keys either.
+TEST_F(WindowEventTest, HeldShortcutActsOnceWhileItsKeyRepeats) {
+    bool digit_down = false;
+    draw_in_frame = [&] { digit_down = ImGui::GetIO().KeysDown[static_cast<int>(platform::Key::Digit2)]; };
+    platform::KeyboardInput repeat = key(platform::Key::Digit2, "2");
+    repeat.repeat = true;
+    hold_control(true);
+    press(key(platform::Key::Digit2, "2"));
+    for (int i = 0; i < 3; ++i) press(repeat);
+    frame();
+    EXPECT_EQ(app->view, ViewMode{ViewMaximized{1}});
+    EXPECT_FALSE(digit_down);
+    press(key(platform::Key::Digit2, "2", platform::KeyState::Released));
+    press(key(platform::Key::Digit2, "2"));
+    EXPECT_EQ(app->view, ViewMode{ViewGrid{}});
+}
+
 TEST_F(WindowEventTest, ControlDigitGoesToTheGuiWhileATextFieldHasTheKeyboard) {
     std::string field_text;
     draw_in_frame = [&] {

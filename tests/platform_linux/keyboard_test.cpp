@@ -14,10 +14,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::size_t presses_of(const LoopDriver& driver, Key key) {
+std::size_t presses_of(const LoopDriver& driver, Key key, KeyState state = KeyState::Pressed) {
     std::size_t count = 0;
     for (const auto& input : driver.events_of<KeyboardInput>()) {
-        if (input.key == key && input.state == KeyState::Pressed) ++count;
+        if (input.key == key && input.state == state) ++count;
     }
     return count;
 }
@@ -133,6 +133,42 @@ TEST_F(KeyboardTest, APageTakingTheKeyboardIsTheInterfaceLosingIt) {
     }, [&] { return focus_events(true) > gains_before; });
     run();
     EXPECT_TRUE(driver_.events_of<Focused>().back().focused);
+}
+
+// A shortcut held down acts once (pressed again it goes back to the grid),
+// and neither its repeats nor its release reach the page; once the keyboard
+// went to another slot and came back, the same shortcut acts again.
+TEST_F(KeyboardTest, AHeldShortcutActsOnceAndActsAgainAfterTheFocusWentAway) {
+    server_.set_page("/keys.html", R"(<body style="margin:0;background:#1e88e5"><script>
+for (const kind of ['keydown', 'keyup']) {
+  addEventListener(kind, (event) => window.ipc.postMessage(kind + ':' + event.key), true);
+}
+</script></body>)");
+    ctrl_shortcut_keys_ = "1";
+    create_browser(server_.url("/keys.html"), LogicalBounds{0, 100, 300, 200});
+    driver_.wait_for("page shown", [this] { return window_shows(150, 200, 0x1E88E5u); });
+    driver_.step("shortcut held while its key repeats", [&] {
+        ASSERT_TRUE(browsers_[0]->focus().ok());
+        // The X server repeats a key held past its delay, as a keyboard does.
+        ASSERT_TRUE(run_command("xset r rate 100 50"));
+        ASSERT_TRUE(xdotool("keydown ctrl+1 sleep 0.6 keyup 1 keyup ctrl key q"));
+    }, [&] { return has_message("keyup:q"); });
+    driver_.step("shortcut down again", [&] { ASSERT_TRUE(xdotool("keydown ctrl+1")); },
+                 [&] { return shortcut_keys_.size() == 2; });
+    // As when the shortcut moves the keyboard to another slot: its release
+    // goes elsewhere.
+    driver_.step("the keyboard goes to the window, where the shortcut is let go", [&] {
+        ASSERT_TRUE(browsers_[0]->give_focus_to_parent().ok());
+        ASSERT_TRUE(xdotool("keyup 1 keyup ctrl"));
+    }, [&] { return presses_of(driver_, Key::Digit1, KeyState::Released) == 1; });
+    driver_.step("the keyboard back in the page", [&] {
+        ASSERT_TRUE(browsers_[0]->focus().ok());
+        ASSERT_TRUE(xdotool("key ctrl+1 key w"));
+    }, [&] { return has_message("keyup:w"); });
+    run();
+
+    EXPECT_EQ(shortcut_keys_, (std::vector<std::string>{"1", "1", "1"}));
+    EXPECT_FALSE(has_message("keydown:1")) << "a repeat of the shortcut reached the page";
 }
 
 // A player who lets go of Ctrl a moment before the digit of a shortcut, while

@@ -185,6 +185,7 @@ private:
     }
     static gboolean button_pressed(GtkWidget*, GdkEventButton* event, gpointer self) noexcept;
     static gboolean key_changed(GtkWidget*, GdkEventKey* event, gpointer self) noexcept;
+    static gboolean focus_left(GtkWidget*, GdkEventFocus*, gpointer self) noexcept;
     bool take_key(const GdkEventKey& event);
     void note_player_input(guint32 event_time);
 
@@ -299,6 +300,7 @@ Status WebKitBrowser::build(WebKitBrowserContext& context, const BrowserSetup& s
     g_signal_connect(view_, "button-press-event", G_CALLBACK(button_pressed), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(key_changed), this);
     g_signal_connect(view_, "key-release-event", G_CALLBACK(key_changed), this);
+    g_signal_connect(view_, "focus-out-event", G_CALLBACK(focus_left), this);
 
     window_->add_child_view(GTK_WIDGET(view_), GdkRectangle{0, 0, 1, 1});
     apply_place();
@@ -513,6 +515,14 @@ gboolean WebKitBrowser::key_changed(GtkWidget*, GdkEventKey* event, gpointer sel
     }
 }
 
+// A shortcut that moves the keyboard to another slot has its release go
+// there: the keys taken here are let go with the focus, or their next press
+// would pass for a repeat.
+gboolean WebKitBrowser::focus_left(GtkWidget*, GdkEventFocus*, gpointer self) noexcept {
+    static_cast<WebKitBrowser*>(self)->keys_taken_.clear();
+    return FALSE;
+}
+
 // The program's shortcut keys never reach the page, so they act once, here,
 // and never come back to the window unconsumed; every other key goes on.
 bool WebKitBrowser::take_key(const GdkEventKey& event) {
@@ -520,8 +530,10 @@ bool WebKitBrowser::take_key(const GdkEventKey& event) {
     if (event.type == GDK_KEY_RELEASE) return keys_taken_.erase(event.hardware_keycode) > 0;
     const std::optional<char> character = ctrl_key_character(event);
     if (character && ctrl_shortcut_keys_.find(*character) != std::string::npos) {
-        keys_taken_.insert(event.hardware_keycode);
-        if (callbacks_.on_shortcut_key) callbacks_.on_shortcut_key(std::string(1, *character));
+        // A press of a key taken and not let go is the keyboard repeating
+        // it: the shortcut has acted once already.
+        const bool repeat = !keys_taken_.insert(event.hardware_keycode).second;
+        if (!repeat && callbacks_.on_shortcut_key) callbacks_.on_shortcut_key(std::string(1, *character));
         return true;
     }
     // A press that goes on to the page (the key repeating after Ctrl was let
