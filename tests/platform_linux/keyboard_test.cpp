@@ -40,6 +40,19 @@ protected:
         return run_command("xdotool search --name " + title_ + " windowfocus --sync " + arguments);
     }
 
+    // A page that reports each key going down and up, in a browser whose
+    // shortcut key is Ctrl+1.
+    void open_page_that_tells_its_keys() {
+        server_.set_page("/keys.html", R"(<body style="margin:0;background:#1e88e5"><script>
+for (const kind of ['keydown', 'keyup']) {
+  addEventListener(kind, (event) => window.ipc.postMessage(kind + ':' + event.key), true);
+}
+</script></body>)");
+        ctrl_shortcut_keys_ = "1";
+        create_browser(server_.url("/keys.html"), LogicalBounds{0, 100, 300, 200});
+        driver_.wait_for("page shown", [this] { return window_shows(150, 200, 0x1E88E5u); });
+    }
+
     PrivateDisplay display_;
 };
 
@@ -139,14 +152,7 @@ TEST_F(KeyboardTest, APageTakingTheKeyboardIsTheInterfaceLosingIt) {
 // and neither its repeats nor its release reach the page; once the keyboard
 // went to another slot and came back, the same shortcut acts again.
 TEST_F(KeyboardTest, AHeldShortcutActsOnceAndActsAgainAfterTheFocusWentAway) {
-    server_.set_page("/keys.html", R"(<body style="margin:0;background:#1e88e5"><script>
-for (const kind of ['keydown', 'keyup']) {
-  addEventListener(kind, (event) => window.ipc.postMessage(kind + ':' + event.key), true);
-}
-</script></body>)");
-    ctrl_shortcut_keys_ = "1";
-    create_browser(server_.url("/keys.html"), LogicalBounds{0, 100, 300, 200});
-    driver_.wait_for("page shown", [this] { return window_shows(150, 200, 0x1E88E5u); });
+    open_page_that_tells_its_keys();
     driver_.step("shortcut held while its key repeats", [&] {
         ASSERT_TRUE(browsers_[0]->focus().ok());
         // The X server repeats a key held past its delay, as a keyboard does.
@@ -175,14 +181,7 @@ for (const kind of ['keydown', 'keyup']) {
 // the key repeats: the repeats without Ctrl are the page's keys, and so is
 // their release, or the game would take the key for held down for good.
 TEST_F(KeyboardTest, AShortcutKeyThatRepeatsOnWithoutCtrlIsLetGoInThePage) {
-    server_.set_page("/keys.html", R"(<body style="margin:0;background:#1e88e5"><script>
-for (const kind of ['keydown', 'keyup']) {
-  addEventListener(kind, (event) => window.ipc.postMessage(kind + ':' + event.key), true);
-}
-</script></body>)");
-    ctrl_shortcut_keys_ = "1";
-    create_browser(server_.url("/keys.html"), LogicalBounds{0, 100, 300, 200});
-    driver_.wait_for("page shown", [this] { return window_shows(150, 200, 0x1E88E5u); });
+    open_page_that_tells_its_keys();
     driver_.step("shortcut pressed in the page", [&] {
         ASSERT_TRUE(browsers_[0]->focus().ok());
         ASSERT_TRUE(xdotool("keydown ctrl+1"));
