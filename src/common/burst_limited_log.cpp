@@ -1,8 +1,24 @@
 #include "common/burst_limited_log.h"
 
+#include <string>
 #include <utility>
 
 namespace brindova {
+namespace {
+
+// Other threads write lines of their own to the same stream (the link
+// worker's and the main thread's logs each have their own lock), and an
+// unbuffered stream writes each insertion at once: a line goes out in one
+// piece, or another can land in the middle of it.
+void write_line(std::ostream& out, std::string_view line) {
+    std::string whole;
+    whole.reserve(line.size() + 1);
+    whole.append(line);
+    whole.push_back('\n');
+    out.write(whole.data(), static_cast<std::streamsize>(whole.size()));
+}
+
+}  // namespace
 
 BurstLimitedLog::BurstLimitedLog(std::string kind, Clock::duration quiet_gap, Clock::duration count_interval)
     : kind_(std::move(kind)), quiet_gap_(quiet_gap), count_interval_(count_interval) {}
@@ -28,7 +44,7 @@ bool BurstLimitedLog::write(std::ostream& out, std::string_view line, Clock::tim
     write_count(out);
     in_burst_ = true;
     last_written_ = now;
-    out << line << '\n';
+    write_line(out, line);
     out.flush();
     return true;
 }
@@ -58,7 +74,7 @@ void BurstLimitedLog::write_held_count(std::ostream& out) {
 
 void BurstLimitedLog::write_count(std::ostream& out) {
     if (held_back_ == 0) return;
-    out << kind_ << " (e mais " << held_back_ << (held_back_ == 1 ? " vez)" : " vezes)") << '\n';
+    write_line(out, kind_ + " (e mais " + std::to_string(held_back_) + (held_back_ == 1 ? " vez)" : " vezes)"));
     out.flush();
     held_back_ = 0;
 }

@@ -60,7 +60,7 @@ void open_external_url(std::string_view text, const platform::UrlOpener& opener)
     std::optional<std::string> address = accept_external_url(text);
     if (!address) return;
     Status opened = opener(*address);
-    if (!opened) std::cerr << failure_line(*address, opened.error()) << '\n';
+    if (!opened) std::cerr << failure_line(*address, opened.error()) + '\n';
 }
 
 void open_external_url_thread(std::string address, const platform::UrlOpener& opener, BurstLimitedLog& failures) {
